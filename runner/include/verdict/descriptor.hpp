@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace verdict {
+
+enum class TestKind { Unit, Integration, Example, Unknown };
+
+// How a test is expected to end: normally, by failing, or by failing with a
+// failure text that contains `text`.
+struct ExpectedFailure {
+    enum class Mode { No, Yes, WithText };
+    Mode mode = Mode::No;
+    std::string_view text;
+
+    [[nodiscard]] constexpr bool expected() const { return mode != Mode::No; }
+};
+
+// Success, or the failure text a body ended with.
+struct BodyResult {
+    std::optional<std::string> failure;
+
+    [[nodiscard]] static BodyResult success() { return {}; }
+    [[nodiscard]] static BodyResult failed(std::string text) { return {std::move(text)}; }
+    [[nodiscard]] bool ok() const { return !failure.has_value(); }
+};
+
+class Bencher;
+
+using TestFn = BodyResult (*)();
+using BenchFn = void (*)(Bencher&);
+
+// Exactly one of the two is set: a plain test body, or a benchmark.
+struct TestBody {
+    TestFn test = nullptr;
+    BenchFn bench = nullptr;
+
+    [[nodiscard]] constexpr bool is_benchmark() const { return bench != nullptr; }
+};
+
+struct TestDescriptor {
+    std::string_view name;
+    bool ignore = false;
+    std::optional<std::string_view> ignore_message;
+    std::string_view source_path;
+    std::size_t start_line = 0;
+    std::size_t start_col = 0;
+    std::size_t end_line = 0;
+    std::size_t end_col = 0;
+    ExpectedFailure expected_failure;
+    bool compile_failure_expected = false;
+    bool compile_only = false;
+    TestKind test_kind = TestKind::Unknown;
+    TestBody body;
+};
+
+}  // namespace verdict

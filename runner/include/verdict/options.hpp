@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace verdict {
+
+enum class RunIgnored { No, Also, Only };
+enum class ColorChoice { Auto, Always, Never };
+enum class Format { Pretty, Terse, Json, Junit };
+
+struct TimeLimit {
+    std::chrono::milliseconds warn;
+    std::chrono::milliseconds critical;
+};
+
+struct TimeOptions {
+    bool enforce = false;
+    TimeLimit unit{std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
+    TimeLimit integration{std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
+    TimeLimit example{std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
+};
+
+// The parsed command line, with the environment settings it depends on
+// folded in. The defaults are those of a run without arguments.
+struct Options {
+    std::string program_name = "...";
+    bool list = false;
+    std::vector<std::string> filters;
+    bool exact = false;
+    std::vector<std::string> skip;
+    RunIgnored run_ignored = RunIgnored::No;
+    bool exclude_should_panic = false;
+    bool run_tests = true;
+    bool run_benchmarks = false;
+    bool force_run_in_process = false;
+    std::optional<std::string> logfile;
+    bool nocapture = false;
+    ColorChoice color = ColorChoice::Auto;
+    Format format = Format::Pretty;
+    bool shuffle = false;
+    std::optional<std::uint64_t> shuffle_seed;
+    std::optional<std::size_t> test_threads;
+    std::optional<TimeOptions> time_options;
+    bool show_output = false;
+    bool fail_fast = false;
+    bool allow_unstable = false;
+};
+
+}  // namespace verdict
