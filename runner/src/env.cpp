@@ -1,0 +1,16 @@
+#include "env.hpp"
+
+#include <cstdlib>
+#include <string>
+
+namespace verdict {
+
+EnvLookup process_environment() {
+    return [](std::string_view name) -> std::optional<std::string> {
+        const char* value = std::getenv(std::string(name).c_str());
+        if (value == nullptr) return std::nullopt;
+        return std::string(value);
+    };
+}
+
+}  // namespace verdict
