@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#if !defined(__clang__)
+#include <source_location>
+#endif
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,22 +16,28 @@
 
 namespace verdict {
 
-// Where a check stands in its source file. The defaults are filled in by the
-// compiler at the call site, so a check records its own position.
+// Where a check stands in its source file.
 struct SourcePosition {
     const char* file;
     std::uint32_t line;
     std::uint32_t column;
-
-    [[nodiscard]] static constexpr SourcePosition current(const char* file = __builtin_FILE(),
-                                                          std::uint32_t line = __builtin_LINE(),
-                                                          std::uint32_t column = __builtin_COLUMN()) {
-        return {file, line, column};
-    }
 };
 
+// The position of the macro invocation that expands to it. g++ places
+// std::source_location at the start of the invocation; clang 14 has no
+// std::source_location and places its builtins at the closing parenthesis.
+#if defined(__clang__)
+#define VERDICT_HERE \
+    (::verdict::SourcePosition{__builtin_FILE(), __builtin_LINE(), __builtin_COLUMN()})
+#else
+#define VERDICT_HERE                                                        \
+    (::verdict::SourcePosition{std::source_location::current().file_name(), \
+                               std::source_location::current().line(),      \
+                               std::source_location::current().column()})
+#endif
+
 // Writes the failure report for `message` and ends the current test.
-[[noreturn]] void fail(std::string message, SourcePosition where = SourcePosition::current());
+[[noreturn]] void fail(std::string message, SourcePosition where);
 
 // The failure text of a failed comparison: `op` is "==" or "!=".
 [[nodiscard]] std::string comparison_failure(std::string_view op, std::string_view left,
@@ -55,31 +64,31 @@ template <class A, class B>
 
 }  // namespace detail
 
+// The checks, with the position first. Test authors use the macros below,
+// which fill the position in.
 template <Debuggable A, Debuggable B>
-void check_eq(const A& left, const B& right, SourcePosition where = SourcePosition::current()) {
-    if (!detail::equal(left, right)) detail::fail_comparison("==", left, right, std::nullopt, where);
+void check_eq(SourcePosition where, const A& left, const B& right) {
+    if (!detail::equal(left, right))
+        detail::fail_comparison("==", left, right, std::nullopt, where);
 }
 
 template <Debuggable A, Debuggable B>
-void check_eq(const A& left, const B& right, std::string_view message,
-              SourcePosition where = SourcePosition::current()) {
+void check_eq(SourcePosition where, const A& left, const B& right, std::string_view message) {
     if (!detail::equal(left, right)) detail::fail_comparison("==", left, right, message, where);
 }
 
 template <Debuggable A, Debuggable B>
-void check_ne(const A& left, const B& right, SourcePosition where = SourcePosition::current()) {
+void check_ne(SourcePosition where, const A& left, const B& right) {
     if (detail::equal(left, right)) detail::fail_comparison("!=", left, right, std::nullopt, where);
 }
 
 template <Debuggable A, Debuggable B>
-void check_ne(const A& left, const B& right, std::string_view message,
-              SourcePosition where = SourcePosition::current()) {
+void check_ne(SourcePosition where, const A& left, const B& right, std::string_view message) {
     if (detail::equal(left, right)) detail::fail_comparison("!=", left, right, message, where);
 }
 
 // A truth check: its message is the whole failure text.
-inline void check(bool condition, std::string_view message,
-                  SourcePosition where = SourcePosition::current()) {
+inline void check(SourcePosition where, bool condition, std::string_view message) {
     if (!condition) fail(std::string(message), where);
 }
 
@@ -89,27 +98,37 @@ inline constexpr std::string_view missing_value_text =
 
 // Required-value access: the value, or the end of the test at this position.
 template <class T>
-T& require(std::optional<T>& value, SourcePosition where = SourcePosition::current()) {
+T& require(SourcePosition where, std::optional<T>& value) {
     if (!value) fail(std::string(missing_value_text), where);
     return *value;
 }
 
 template <class T>
-const T& require(const std::optional<T>& value, SourcePosition where = SourcePosition::current()) {
+const T& require(SourcePosition where, const std::optional<T>& value) {
     if (!value) fail(std::string(missing_value_text), where);
     return *value;
 }
 
 template <class T>
-T require(std::optional<T>&& value, SourcePosition where = SourcePosition::current()) {
+T require(SourcePosition where, std::optional<T>&& value) {
     if (!value) fail(std::string(missing_value_text), where);
     return std::move(*value);
 }
 
 template <class T>
-T& require(T* pointer, SourcePosition where = SourcePosition::current()) {
+T& require(SourcePosition where, T* pointer) {
     if (pointer == nullptr) fail(std::string(missing_value_text), where);
     return *pointer;
 }
 
 }  // namespace verdict
+
+// VERDICT_CHECK_EQ(left, right) or VERDICT_CHECK_EQ(left, right, "message")
+#define VERDICT_CHECK_EQ(...) ::verdict::check_eq(VERDICT_HERE, __VA_ARGS__)
+#define VERDICT_CHECK_NE(...) ::verdict::check_ne(VERDICT_HERE, __VA_ARGS__)
+// VERDICT_CHECK(condition, "message")
+#define VERDICT_CHECK(condition, message) ::verdict::check(VERDICT_HERE, (condition), (message))
+// VERDICT_REQUIRE(optional_or_pointer): the value, or the end of the test here.
+#define VERDICT_REQUIRE(value) ::verdict::require(VERDICT_HERE, (value))
+// VERDICT_FAIL("message"): ends the test here.
+#define VERDICT_FAIL(message) ::verdict::fail((message), VERDICT_HERE)

@@ -23,7 +23,9 @@ template <class T, class Enable = void>
 struct Debug;
 
 template <class T>
-concept Debuggable = requires(std::string& out, const T& value) { Debug<T>::format(out, value); };
+concept Debuggable = requires(std::string& out, const T& value) {
+    Debug<T>::format(out, value);
+};
 
 template <Debuggable T>
 void write_debug(std::string& out, const T& value) {
@@ -42,7 +44,9 @@ concept StringLike = std::is_convertible_v<const T&, std::string_view>;
 
 template <StringLike T>
 struct Debug<T> {
-    static void format(std::string& out, const T& value) { write_quoted(out, std::string_view(value)); }
+    static void format(std::string& out, const T& value) {
+        write_quoted(out, std::string_view(value));
+    }
 };
 
 template <>
@@ -51,8 +55,7 @@ struct Debug<bool> {
 };
 
 template <class T>
-    requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
-struct Debug<T> {
+requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>) struct Debug<T> {
     static void format(std::string& out, T value) {
         char digits[24];
         auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);

@@ -2,16 +2,16 @@
 
 // Declaring tests and benchmarks.
 //
-//   VERDICT_TEST(name) { ... }                               a test
-//   VERDICT_TEST_WITH(verdict::should_panic(), name) { ... } a test expected to fail
-//   VERDICT_TEST_WITH(verdict::should_panic("text"), name)   ... whose failure text contains "text"
-//   VERDICT_TEST_WITH(verdict::ignore("reason"), name)       run only with --ignored
-//   VERDICT_BENCH(name) { b.iter([] { ... }); }              a benchmark
+//   VERDICT_TEST(name) { ... }                                 a test
+//   VERDICT_TEST(name, verdict::should_panic()) { ... }        a test expected to fail
+//   VERDICT_TEST(name, verdict::should_panic("text")) { ... }  ... whose failure text contains
+//   "text" VERDICT_TEST(name, verdict::ignore("reason")) { ... }      run only with --ignored
+//   VERDICT_BENCH(name) { b.iter([] { ... }); }                a benchmark
 //
-// Each declares `name##_test`, the test's descriptor, for the registration
-// list handed to `verdict::test_main_static`. The descriptor records the span
-// of the function's name, so write the name directly before the closing
-// parenthesis.
+// Attributes combine with `|`. Each macro declares `name##_test`, the test's
+// descriptor, for the registration list handed to `verdict::test_main_static`.
+// The descriptor records the span of the function's name, which is found from
+// the macro's own position: write the name directly after the parenthesis.
 
 #include <concepts>
 #include <string>
@@ -44,15 +44,25 @@ struct Attributes {
     }
 };
 
-[[nodiscard]] constexpr Attributes ignore() { return {.ignore = true}; }
+[[nodiscard]] constexpr Attributes ignore() {
+    Attributes attributes;
+    attributes.ignore = true;
+    return attributes;
+}
 [[nodiscard]] constexpr Attributes ignore(std::string_view reason) {
-    return {.ignore = true, .ignore_message = reason};
+    Attributes attributes = ignore();
+    attributes.ignore_message = reason;
+    return attributes;
 }
 [[nodiscard]] constexpr Attributes should_panic() {
-    return {.expected_failure = {ExpectedFailure::Mode::Yes, {}}};
+    Attributes attributes;
+    attributes.expected_failure = {ExpectedFailure::Mode::Yes, {}};
+    return attributes;
 }
 [[nodiscard]] constexpr Attributes should_panic(std::string_view expected) {
-    return {.expected_failure = {ExpectedFailure::Mode::WithText, expected}};
+    Attributes attributes;
+    attributes.expected_failure = {ExpectedFailure::Mode::WithText, expected};
+    return attributes;
 }
 
 // The failure text of a body whose termination status is not 0.
@@ -71,7 +81,8 @@ BodyResult run_body() {
     } else {
         static_assert(std::is_integral_v<R>, "a test returns nothing or an integer status");
         const auto status = static_cast<long long>(Fn());
-        return status == 0 ? BodyResult::success() : BodyResult::failed(nonzero_status_text(status));
+        return status == 0 ? BodyResult::success()
+                           : BodyResult::failed(nonzero_status_text(status));
     }
 }
 
@@ -80,25 +91,32 @@ struct Span {
     std::size_t end_col;
 };
 
-// Compilers place __builtin_COLUMN() inside a macro at the invocation's
-// closing parenthesis, which directly follows the name.
-[[nodiscard]] constexpr Span name_span(std::string_view name, std::size_t closing_column) {
-    return {closing_column - name.size(), closing_column};
+// Where the name stands, from the position VERDICT_HERE gives inside the
+// declaring macro (see there): the start of `VERDICT_TEST(` with g++, the
+// closing parenthesis with clang.
+[[nodiscard]] constexpr Span name_span(std::string_view name, std::string_view macro,
+                                       std::size_t column) {
+#if defined(__clang__)
+    static_cast<void>(macro);
+    return {column - name.size(), column};
+#else
+    const std::size_t start = column + macro.size() + 1;
+    return {start, start + name.size()};
+#endif
 }
 
-[[nodiscard]] constexpr TestDescriptor describe(std::string_view name, std::string_view file,
-                                                std::size_t line, std::size_t closing_column,
-                                                const Attributes& attributes, TestKind kind,
-                                                TestBody body) {
-    const Span span = name_span(name, closing_column);
+[[nodiscard]] constexpr TestDescriptor describe(std::string_view name, std::string_view macro,
+                                                SourcePosition where, const Attributes& attributes,
+                                                TestKind kind, TestBody body) {
+    const Span span = name_span(name, macro, where.column);
     return TestDescriptor{
         .name = name,
         .ignore = attributes.ignore,
         .ignore_message = attributes.ignore_message,
-        .source_path = file,
-        .start_line = line,
+        .source_path = where.file,
+        .start_line = where.line,
         .start_col = span.start_col,
-        .end_line = line,
+        .end_line = where.line,
         .end_col = span.end_col,
         .expected_failure = attributes.expected_failure,
         .compile_failure_expected = false,
@@ -112,20 +130,16 @@ struct Span {
 
 }  // namespace verdict
 
-#define VERDICT_TEST_WITH(attributes, name)                                                  \
-    static void name();                                                                      \
-    inline constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(    \
-        #name, __FILE__, __builtin_LINE(), __builtin_COLUMN(), (attributes),                 \
-        ::verdict::TestKind::VERDICT_TEST_KIND, {.test = &::verdict::detail::run_body<&name>}); \
+#define VERDICT_TEST(name, ...)                                                                  \
+    static void name();                                                                          \
+    inline constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(        \
+        #name, "VERDICT_TEST", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
+        ::verdict::TestKind::VERDICT_TEST_KIND, {.test = &::verdict::detail::run_body<&name>});  \
     static void name()
 
-#define VERDICT_TEST(name) VERDICT_TEST_WITH(::verdict::Attributes{}, name)
-
-#define VERDICT_BENCH_WITH(attributes, name)                                                 \
-    static void name(::verdict::Bencher&);                                                   \
-    inline constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(    \
-        #name, __FILE__, __builtin_LINE(), __builtin_COLUMN(), (attributes),                 \
-        ::verdict::TestKind::VERDICT_TEST_KIND, {.bench = &name});                           \
+#define VERDICT_BENCH(name, ...)                                                                  \
+    static void name(::verdict::Bencher&);                                                        \
+    inline constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
+        #name, "VERDICT_BENCH", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
+        ::verdict::TestKind::VERDICT_TEST_KIND, {.bench = &name});                                \
     static void name([[maybe_unused]] ::verdict::Bencher& b)
-
-#define VERDICT_BENCH(name) VERDICT_BENCH_WITH(::verdict::Attributes{}, name)

@@ -1,0 +1,55 @@
+#include "console/console.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace verdict {
+namespace {
+
+std::string describe_errno(int error) {
+    std::string text = std::strerror(error);
+    text += " (os error ";
+    text += std::to_string(error);
+    text += ')';
+    return text;
+}
+
+}  // namespace
+
+void Sink::write(std::string_view bytes) const {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw OutputError(describe_errno(errno));
+        }
+        if (written == 0) throw OutputError("failed to write whole buffer");
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void Console::append_coloured(std::string& line, std::string_view word, Colour colour) const {
+    const std::optional<std::string> start =
+        palette_ ? palette_->foreground(static_cast<int>(colour)) : std::nullopt;
+    if (!start) {
+        line += word;
+        return;
+    }
+    line += *start;
+    line += word;
+    line += palette_->reset();
+}
+
+LogFile::LogFile(const std::string& path)
+    : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+    if (fd_ < 0) throw OutputError(describe_errno(errno));
+}
+
+LogFile::~LogFile() {
+    ::close(fd_);
+}
+
+}  // namespace verdict

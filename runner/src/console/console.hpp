@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "terminal/palette.hpp"
+
+namespace verdict {
+
+// A write to the report's output failed; the run or listing ends with status 101.
+class OutputError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Colour { Red = 1, Green = 2, Yellow = 3, Cyan = 6 };
+
+// A file descriptor as a report sink. Every write goes out at once, in one
+// piece where the system allows, so reports stay current through pipes.
+class Sink {
+  public:
+    explicit Sink(int fd) : fd_(fd) {}
+
+    // Throws OutputError when the bytes cannot be written.
+    void write(std::string_view bytes) const;
+
+  private:
+    int fd_;
+};
+
+// Standard output, with the colours of the terminal found at the start of a run.
+class Console {
+  public:
+    explicit Console(Sink sink, std::optional<terminal::Palette> palette = std::nullopt)
+        : sink_(sink), palette_(std::move(palette)) {}
+
+    void write(std::string_view bytes) const { sink_.write(bytes); }
+
+    // Appends `word` to `line`, coloured when colour is on and the terminal shows it.
+    void append_coloured(std::string& line, std::string_view word, Colour colour) const;
+
+  private:
+    Sink sink_;
+    std::optional<terminal::Palette> palette_;
+};
+
+// Owns an open log file; created or truncated on opening.
+class LogFile {
+  public:
+    // Throws OutputError when the file cannot be opened.
+    explicit LogFile(const std::string& path);
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    void write(std::string_view bytes) const { Sink(fd_).write(bytes); }
+
+  private:
+    int fd_;
+};
+
+}  // namespace verdict

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace verdict {
+
+// What a failed check throws to end its test. It does not derive from
+// std::exception, so a test's own `catch (const std::exception&)` lets it pass.
+struct CheckFailure {
+    std::string message;
+};
+
+struct ReportPosition {
+    std::string_view file;
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+};
+
+// The report's text for a failure on the current thread, backtrace part included.
+[[nodiscard]] std::string compose_failure_report(std::string_view message, ReportPosition where);
+
+// Writes the failure report: into the thread's capture buffer when its output
+// is captured, else to standard error, as one write under a process-wide lock.
+void report_failure(std::string_view message, ReportPosition where);
+
+}  // namespace verdict

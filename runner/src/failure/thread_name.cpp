@@ -1,0 +1,39 @@
+#include "failure/thread_name.hpp"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <optional>
+
+namespace verdict {
+namespace {
+
+thread_local std::optional<std::string> thread_name;
+
+}  // namespace
+
+void set_current_thread_name(std::string_view name) {
+    thread_name = std::string(name);
+    // Linux keeps at most 15 bytes of a thread's name.
+    const std::string short_name(name.substr(0, 15));
+    pthread_setname_np(pthread_self(), short_name.c_str());
+}
+
+std::string current_thread_name() {
+    if (thread_name) return *thread_name;
+    if (::getpid() == static_cast<pid_t>(::syscall(SYS_gettid))) return "main";
+    return "<unnamed>";
+}
+
+std::uint64_t current_thread_id() {
+    const auto id = static_cast<std::uint64_t>(::syscall(SYS_gettid));
+    if (id != 0) return id;
+    // Only when the system has no identifier: a process-wide counter from 1.
+    static std::atomic<std::uint64_t> next{1};
+    thread_local const std::uint64_t fallback = next.fetch_add(1);
+    return fallback;
+}
+
+}  // namespace verdict

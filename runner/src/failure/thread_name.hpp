@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace verdict {
+
+// Names the current thread: the full name for failure reports, and as much of
+// it as the operating system keeps for debuggers and process listings.
+void set_current_thread_name(std::string_view name);
+
+// "main" for the process's main thread, "<unnamed>" for a thread nobody named.
+[[nodiscard]] std::string current_thread_name();
+
+// The operating system's identifier of the current thread.
+[[nodiscard]] std::uint64_t current_thread_id();
+
+}  // namespace verdict

@@ -1,0 +1,107 @@
+#include "formats/console_base.hpp"
+
+#include <algorithm>
+
+#include "text/numbers.hpp"
+#include "text/utf8.hpp"
+
+namespace verdict {
+namespace {
+
+std::string_view mode_of(const TestDescriptor& test) {
+    if (test.ignore) return {};
+    if (test.expected_failure.expected()) return "should panic";
+    if (test.compile_failure_expected) return "compile fail";
+    if (test.compile_only) return "compile";
+    return {};
+}
+
+}  // namespace
+
+void ConsoleFormatter::run_start(std::size_t test_count,
+                                 std::optional<std::uint64_t> shuffle_seed) {
+    std::string line =
+        "\nrunning " + std::to_string(test_count) + (test_count == 1 ? " test" : " tests");
+    if (shuffle_seed) line += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
+    line += '\n';
+    console().write(line);
+}
+
+void ConsoleFormatter::timeout(const TestDescriptor& test) {
+    std::string line = "test ";
+    line += test.name;
+    line += " has been running for over 60 seconds\n";
+    console().write(line);
+}
+
+void ConsoleFormatter::list_test(const TestDescriptor& test, ListedKind kind) {
+    std::string line(test.name);
+    line += kind == ListedKind::Test ? ": test\n" : ": benchmark\n";
+    console().write(line);
+}
+
+std::string ConsoleFormatter::name_part(const TestDescriptor& test) const {
+    std::string part = "test ";
+    part += test.name;
+    if (test.body.is_benchmark() && options().run_benchmarks &&
+        test.name.size() < context_.bench_name_width) {
+        part.append(context_.bench_name_width - test.name.size(), ' ');
+    }
+    if (const std::string_view mode = mode_of(test); !mode.empty()) {
+        part += " - ";
+        part += mode;
+    }
+    part += " ... ";
+    return part;
+}
+
+void ConsoleFormatter::write_section(std::string_view label,
+                                     const std::vector<CapturedTest>& list) const {
+    std::string text = "\n";
+    text += label;
+    text += ":\n";
+    std::string outputs;
+    for (const CapturedTest& entry : list) {
+        if (entry.output.empty()) continue;
+        outputs += "---- ";
+        outputs += entry.test->name;
+        outputs += " stdout ----\n";
+        outputs += decode_lossy(entry.output);
+        outputs += '\n';
+    }
+    if (!outputs.empty()) {
+        text += '\n';
+        text += outputs;
+    }
+    text += '\n';
+    text += label;
+    text += ":\n";
+    std::vector<std::string_view> names;
+    names.reserve(list.size());
+    for (const CapturedTest& entry : list) names.push_back(entry.test->name);
+    std::sort(names.begin(), names.end());
+    for (std::string_view name : names) {
+        text += "    ";
+        text += name;
+        text += '\n';
+    }
+    console().write(text);
+}
+
+void ConsoleFormatter::write_summary(const RunState& state) const {
+    std::string line = "\ntest result: ";
+    if (state.failed == 0) {
+        console().append_coloured(line, "ok", Colour::Green);
+    } else {
+        console().append_coloured(line, "FAILED", Colour::Red);
+    }
+    line += ". " + std::to_string(state.passed) + " passed; " + std::to_string(state.failed) +
+            " failed; " + std::to_string(state.ignored) + " ignored; " +
+            std::to_string(state.measured) + " measured; " + std::to_string(state.filtered_out) +
+            " filtered out; finished in ";
+    append_fixed(line, std::chrono::duration<double>(state.run_time).count(), 2);
+    line += "s\n\n";
+    console().write(line);
+}
+
+}  // namespace verdict

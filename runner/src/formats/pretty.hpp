@@ -1,0 +1,22 @@
+#pragma once
+
+#include "formats/console_base.hpp"
+
+namespace verdict {
+
+// One line per test.
+class PrettyFormatter final : public ConsoleFormatter {
+  public:
+    using ConsoleFormatter::ConsoleFormatter;
+
+    void test_start(const TestDescriptor& test) override;
+    void test_result(const TestResult& result, const RunState& state) override;
+    void run_end(const RunState& state) override;
+    void list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) override;
+
+  private:
+    void append_result_word(std::string& line, const TestResult& result) const;
+    void append_time_note(std::string& line, const TestResult& result) const;
+};
+
+}  // namespace verdict

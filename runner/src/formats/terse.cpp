@@ -1,0 +1,74 @@
+#include "formats/terse.hpp"
+
+namespace verdict {
+
+void TerseFormatter::run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+    total_ = test_count;
+    ConsoleFormatter::run_start(test_count, shuffle_seed);
+}
+
+void TerseFormatter::test_start(const TestDescriptor& test) {
+    if (context().single_thread && test.body.is_benchmark() && options().run_benchmarks) {
+        console().write(name_part(test));
+    }
+}
+
+void TerseFormatter::append_progress(std::string& text) const {
+    text += ' ' + std::to_string(reported_) + '/' + std::to_string(total_) + '\n';
+}
+
+void TerseFormatter::test_result(const TestResult& result, const RunState&) {
+    std::string text;
+    switch (result.outcome.kind) {
+        case OutcomeKind::Passed:
+        case OutcomeKind::Ignored: {
+            const bool passed = result.outcome.kind == OutcomeKind::Passed;
+            console().append_coloured(text, passed ? "." : "i",
+                                      passed ? Colour::Green : Colour::Yellow);
+            ++reported_;
+            if (++column_ == line_width) {
+                append_progress(text);
+                column_ = 0;
+            }
+            break;
+        }
+        case OutcomeKind::Failed:
+        case OutcomeKind::FailedWithNote:
+        case OutcomeKind::TimeFailed:
+            if (column_ != 0) append_progress(text);
+            ++reported_;
+            text += result.test->name;
+            text += " --- ";
+            console().append_coloured(text, "FAILED", Colour::Red);
+            text += '\n';
+            column_ = 0;
+            break;
+        case OutcomeKind::Bench:
+            if (!context().single_thread) text += name_part(*result.test);
+            console().append_coloured(text, "bench", Colour::Cyan);
+            text += ": ";
+            text += bench_text(result.outcome.bench);
+            text += '\n';
+            break;
+    }
+    console().write(text);
+}
+
+void TerseFormatter::run_end(const RunState& state) {
+    if (options().show_output) write_section("successes", state.successes);
+    if (state.failed != 0) write_section("failures", state.failures);
+    write_summary(state);
+    if (state.total == 1 && state.ignores.size() == 1) {
+        const TestDescriptor& test = *state.ignores.front().test;
+        if (test.ignore_message) {
+            std::string line = "test: ";
+            line += test.name;
+            line += ", ignore_message: ";
+            line += *test.ignore_message;
+            line += "\n\n";
+            console().write(line);
+        }
+    }
+}
+
+}  // namespace verdict

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "formats/console_base.hpp"
+
+namespace verdict {
+
+// One character per passing or ignored test, a line per failure.
+class TerseFormatter final : public ConsoleFormatter {
+  public:
+    using ConsoleFormatter::ConsoleFormatter;
+
+    void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+    void test_start(const TestDescriptor& test) override;
+    void test_result(const TestResult& result, const RunState& state) override;
+    void run_end(const RunState& state) override;
+    void list_end(std::size_t, std::size_t, std::size_t) override {}
+
+  private:
+    static constexpr std::size_t line_width = 87;
+
+    void append_progress(std::string& text) const;
+
+    std::size_t total_ = 0;
+    std::size_t reported_ = 0;
+    std::size_t column_ = 0;
+};
+
+}  // namespace verdict

@@ -1,0 +1,162 @@
+#include "verdict/main.hpp"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+#include <variant>
+
+#include "capture/capture.hpp"
+#include "console/console.hpp"
+#include "env.hpp"
+#include "failure/report.hpp"
+#include "formats/events.hpp"
+#include "options/command_line.hpp"
+#include "run/fatal.hpp"
+#include "run/run.hpp"
+#include "selection/selection.hpp"
+#include "terminal/palette.hpp"
+#include "verdict/check.hpp"
+
+namespace verdict {
+namespace {
+
+constexpr int failure_status = 101;
+
+// Test threads may still be running (fail-fast, a failed write): end the
+// process without running static destructors under their feet.
+[[noreturn]] void exit_failed() {
+    std::_Exit(failure_status);
+}
+
+[[noreturn]] void stop_runner(std::string_view message, SourcePosition where) {
+    report_failure(message, {where.file, where.line, where.column});
+    exit_failed();
+}
+
+[[noreturn]] void reject(std::string_view message) {
+    std::string line = "error: ";
+    line += message;
+    line += '\n';
+    try {
+        Sink(STDERR_FILENO).write(line);
+    } catch (const OutputError&) {
+        // Nowhere left to say it; the status still tells.
+    }
+    exit_failed();
+}
+
+std::uint64_t clock_seed() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+    if (nanos < 0) throw FatalError{"Failed to get system time"};
+    return static_cast<std::uint64_t>(nanos);
+}
+
+bool colour_enabled(const Options& options) {
+    if (options.format == Format::Json || options.format == Format::Junit) return false;
+    switch (options.color) {
+        case ColorChoice::Always:
+            return true;
+        case ColorChoice::Never:
+            return false;
+        case ColorChoice::Auto:
+            break;
+    }
+    return !options.nocapture && ::isatty(STDOUT_FILENO) == 1;
+}
+
+template <class T>
+T or_stop(std::variant<T, BadSetting> value) {
+    if (auto* bad = std::get_if<BadSetting>(&value)) throw FatalError{bad->message};
+    return std::get<T>(std::move(value));
+}
+
+// Lists or runs the selected tests; false when a selected test failed.
+bool list_or_run(const Options& options, const std::vector<TestDescriptor>& tests,
+                 std::chrono::steady_clock::time_point started) {
+    const EnvLookup env = process_environment();
+    std::optional<LogFile> log;
+    if (options.logfile) log.emplace(*options.logfile);
+    const LogFile* log_file = log ? &*log : nullptr;
+    Selection selection = select_tests(tests, options);
+
+    if (options.list) {
+        const Console console{Sink(STDOUT_FILENO)};
+        const auto formatter = make_formatter({&console, &options, false, 0});
+        list_tests(options, *formatter, log_file, selection);
+        return true;
+    }
+
+    const std::size_t threads =
+        or_stop(resolve_thread_count(options, env, std::thread::hardware_concurrency()));
+    std::optional<std::uint64_t> seed;
+    if (options.shuffle) seed = options.shuffle_seed ? *options.shuffle_seed : clock_seed();
+    const Console console{Sink(STDOUT_FILENO),
+                          colour_enabled(options) ? terminal::detect_palette(env) : std::nullopt};
+    std::size_t bench_width = 0;
+    if (options.run_benchmarks) {
+        for (const TestDescriptor& test : selection.tests) {
+            if (test.body.is_benchmark()) bench_width = std::max(bench_width, test.name.size());
+        }
+    }
+    const auto formatter = make_formatter({&console, &options, threads == 1, bench_width});
+    const RunSetup setup{&options, formatter.get(), log_file, threads, seed, started};
+    return run_tests(setup, std::move(selection));
+}
+
+}  // namespace
+
+void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
+               std::optional<Options> preset) {
+    const auto started = std::chrono::steady_clock::now();
+    // A reader that goes away must turn into a write error, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    install_output_router();
+
+    Options options;
+    if (preset) {
+        options = std::move(*preset);
+    } else {
+        ParseResult parsed = parse_command_line(args, process_environment());
+        if (auto* help = std::get_if<HelpRequested>(&parsed)) {
+            try {
+                Sink(STDOUT_FILENO).write(help_text(help->program_name));
+            } catch (const OutputError& error) {
+                reject(std::string("io error when listing tests: ") + error.what());
+            }
+            return;
+        }
+        if (auto* rejection = std::get_if<Rejection>(&parsed)) reject(rejection->message);
+        if (auto* bad = std::get_if<BadSetting>(&parsed)) stop_runner(bad->message, VERDICT_HERE);
+        options = std::get<Options>(std::move(parsed));
+    }
+
+    try {
+        if (options.logfile) Sink(STDOUT_FILENO).write("warning: `--logfile` is deprecated");
+        if (!list_or_run(options, tests, started)) exit_failed();
+    } catch (const OutputError& error) {
+        reject(std::string("io error when listing tests: ") + error.what());
+    } catch (const FatalError& error) {
+        stop_runner(error.message, VERDICT_HERE);
+    }
+}
+
+void test_main_static(int argc, const char* const* argv,
+                      std::span<const TestDescriptor* const> tests) {
+    std::vector<std::string> args(argv, argv + argc);
+    std::vector<TestDescriptor> owned;
+    owned.reserve(tests.size());
+    for (const TestDescriptor* test : tests) {
+        // Exactly one body: a descriptor with none or both cannot be run.
+        if ((test->body.test == nullptr) == (test->body.bench == nullptr)) {
+            stop_runner("a test descriptor needs exactly one body: a test function or a benchmark",
+                        VERDICT_HERE);
+        }
+        owned.push_back(*test);
+    }
+    test_main(std::move(args), std::move(owned), std::nullopt);
+}
+
+}  // namespace verdict

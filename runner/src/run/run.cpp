@@ -1,0 +1,356 @@
+#include "run/run.hpp"
+
+#include <cxxabi.h>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "capture/capture.hpp"
+#include "failure/report.hpp"
+#include "failure/thread_name.hpp"
+#include "run/fatal.hpp"
+#include "text/numbers.hpp"
+
+namespace verdict {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto warning_delay = std::chrono::seconds(60);
+
+// What a test thread needs of the options; copied, so a thread never reads
+// the runner's own state.
+struct RunFlags {
+    bool capture = true;
+    bool timed = false;
+    bool bench_as_bench = false;
+};
+
+RunFlags flags_of(const Options& options) {
+    return {!options.nocapture, options.time_options.has_value(), options.run_benchmarks};
+}
+
+std::string current_exception_type() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (type == nullptr) return "unknown";
+    int status = 0;
+    char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    std::string text = status == 0 ? name : type->name();
+    std::free(name);
+    return text;
+}
+
+ReportPosition position_of(const TestDescriptor& test) {
+    return {test.source_path, test.start_line, test.start_col};
+}
+
+// Runs the body, turning every way it can end into a BodyEnd.
+BodyEnd run_body(const TestDescriptor& test, Bencher& bencher) {
+    try {
+        if (test.body.is_benchmark()) {
+            test.body.bench(bencher);
+            return {};
+        }
+        BodyResult result = test.body.test();
+        if (result.ok()) return {};
+        report_failure(*result.failure, position_of(test));
+        return {true, std::move(result.failure), {}};
+    } catch (const CheckFailure& failure) {
+        return {true, failure.message, {}};
+    } catch (const std::exception& error) {
+        report_failure(error.what(), position_of(test));
+        return {true, std::string(error.what()), {}};
+    } catch (...) {
+        std::string type = current_exception_type();
+        report_failure("test failed with a value of type `" + type + "` that is not text",
+                       position_of(test));
+        return {true, std::nullopt, std::move(type)};
+    }
+}
+
+TestResult run_with_flags(const TestDescriptor& test, const RunFlags& flags) {
+    TestResult result{&test, {}, std::nullopt, {}};
+    const bool measure = flags.bench_as_bench && test.body.is_benchmark();
+    Bencher bencher(measure ? Bencher::Mode::Measure : Bencher::Mode::Once);
+    const auto start = Clock::now();
+    BodyEnd end;
+    {
+        std::optional<ScopedCapture> capture;
+        if (flags.capture) capture.emplace(result.output);
+        end = run_body(test, bencher);
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+    if (measure && !end.failed) {
+        result.outcome = {OutcomeKind::Bench, {}, bencher.summary()};
+        return result;
+    }
+    if (flags.timed) result.exec_time = elapsed;
+    result.outcome = determine_outcome(test, end);
+    return result;
+}
+
+// Results travel from test threads to the main thread.
+class ResultChannel {
+  public:
+    void push(std::size_t index, TestResult result) {
+        {
+            const std::lock_guard guard(mutex_);
+            items_.emplace_back(index, std::move(result));
+        }
+        ready_.notify_one();
+    }
+
+    // The next result, or nothing when `deadline` passed first.
+    std::optional<std::pair<std::size_t, TestResult>> pop(
+        std::optional<Clock::time_point> deadline) {
+        std::unique_lock lock(mutex_);
+        const auto has_item = [this] { return !items_.empty(); };
+        if (deadline) {
+            if (!ready_.wait_until(lock, *deadline, has_item)) return std::nullopt;
+        } else {
+            ready_.wait(lock, has_item);
+        }
+        auto item = std::move(items_.front());
+        items_.pop_front();
+        return item;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::pair<std::size_t, TestResult>> items_;
+};
+
+struct Running {
+    std::size_t index;
+    Clock::time_point deadline;
+    bool warned = false;
+    std::thread thread;
+};
+
+class Runner {
+  public:
+    Runner(const RunSetup& setup, std::vector<TestDescriptor> tests)
+        : setup_(setup), flags_(flags_of(*setup.options)), tests_(std::move(tests)) {}
+
+    // Runs tests_[first, last) with up to `threads` at once; false when
+    // fail-fast ended the run early.
+    bool run_range(std::size_t first, std::size_t last, std::size_t threads) {
+        std::size_t next = first;
+        while (next < last || !running_.empty()) {
+            while (next < last && running_.size() < threads) start(next++, threads > 1);
+            if (running_.empty()) continue;
+            auto item = channel_->pop(threads > 1 ? earliest_deadline() : std::nullopt);
+            if (!item) {
+                warn_overdue();
+                continue;
+            }
+            finish(item->first);
+            if (!record(item->first, std::move(item->second))) {
+                abandon_running();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    RunState& state() { return state_; }
+    std::vector<TestDescriptor>& tests() { return tests_; }
+
+  private:
+    bool skipped(const TestDescriptor& test) const {
+        return test.ignore || (!setup_.options->run_tests && !test.body.is_benchmark());
+    }
+
+    void start(std::size_t index, bool warn) {
+        const TestDescriptor& test = tests_[index];
+        setup_.formatter->test_start(test);
+        Running running{index, Clock::now() + warning_delay, !warn, {}};
+        if (skipped(test)) {
+            channel_->push(index, TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}});
+        } else {
+            running.thread = spawn(index);
+        }
+        running_.push_back(std::move(running));
+    }
+
+    std::thread spawn(std::size_t index) {
+        const TestDescriptor test = tests_[index];
+        try {
+            return std::thread([channel = channel_, flags = flags_, test, index] {
+                set_current_thread_name(test.name);
+                channel->push(index, run_with_flags(test, flags));
+            });
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::resource_unavailable_try_again) {
+                throw FatalError{"failed to spawn thread to run test: " +
+                                 std::string(error.what())};
+            }
+        }
+        // The system is short of threads for now: run it here instead.
+        channel_->push(index, run_with_flags(test, flags_));
+        return {};
+    }
+
+    std::optional<Clock::time_point> earliest_deadline() const {
+        std::optional<Clock::time_point> earliest;
+        for (const Running& running : running_) {
+            if (!running.warned && (!earliest || running.deadline < *earliest))
+                earliest = running.deadline;
+        }
+        return earliest;
+    }
+
+    void warn_overdue() {
+        const auto now = Clock::now();
+        for (Running& running : running_) {
+            if (running.warned || running.deadline > now) continue;
+            running.warned = true;
+            setup_.formatter->timeout(tests_[running.index]);
+        }
+    }
+
+    void finish(std::size_t index) {
+        for (auto it = running_.begin(); it != running_.end(); ++it) {
+            if (it->index != index) continue;
+            if (it->thread.joinable()) it->thread.join();
+            running_.erase(it);
+            return;
+        }
+    }
+
+    void abandon_running() {
+        // Fail-fast does not wait for tests still running.
+        for (Running& running : running_) {
+            if (running.thread.joinable()) running.thread.detach();
+        }
+        running_.clear();
+    }
+
+    // Fires the result event and records the outcome; false when the run must stop.
+    bool record(std::size_t index, TestResult result) {
+        result.test = &tests_[index];
+        result.outcome = apply_time_limit(std::move(result.outcome), *result.test,
+                                          setup_.options->time_options, result.exec_time);
+        setup_.formatter->test_result(result, state_);
+        write_log(result);
+        const bool failed = result.outcome.failed();
+        add_to_state(std::move(result));
+        state_.run_time =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup_.started);
+        return !(failed && setup_.options->fail_fast);
+    }
+
+    void write_log(const TestResult& result) const {
+        if (setup_.log == nullptr) return;
+        std::string line = log_result_word(result.outcome, *result.test);
+        line += ' ';
+        line += result.test->name;
+        if (result.exec_time) {
+            line += " <";
+            append_fixed(line, std::chrono::duration<double>(*result.exec_time).count(), 3);
+            line += "s>";
+        }
+        line += '\n';
+        setup_.log->write(line);
+    }
+
+    void add_to_state(TestResult result) {
+        CapturedTest entry{result.test, std::move(result.output)};
+        switch (result.outcome.kind) {
+            case OutcomeKind::Passed:
+                ++state_.passed;
+                if (!setup_.options->show_output) entry.output.clear();
+                state_.successes.push_back(std::move(entry));
+                break;
+            case OutcomeKind::Failed:
+                ++state_.failed;
+                state_.failures.push_back(std::move(entry));
+                break;
+            case OutcomeKind::FailedWithNote:
+                ++state_.failed;
+                entry.output += "note: " + result.outcome.note;
+                state_.failures.push_back(std::move(entry));
+                break;
+            case OutcomeKind::Ignored:
+                ++state_.ignored;
+                state_.ignores.push_back(std::move(entry));
+                break;
+            case OutcomeKind::TimeFailed:
+                ++state_.failed;
+                state_.time_failures.push_back(std::move(entry));
+                break;
+            case OutcomeKind::Bench:
+                ++state_.measured;
+                break;
+        }
+    }
+
+    const RunSetup& setup_;
+    RunFlags flags_;
+    std::vector<TestDescriptor> tests_;
+    std::shared_ptr<ResultChannel> channel_ = std::make_shared<ResultChannel>();
+    std::deque<Running> running_;
+    RunState state_;
+};
+
+}  // namespace
+
+TestResult run_one(const TestDescriptor& test, const Options& options) {
+    return run_with_flags(test, flags_of(options));
+}
+
+bool run_tests(const RunSetup& setup, Selection selection) {
+    const Options& options = *setup.options;
+    const std::size_t total = selection.tests.size();
+    setup.formatter->run_start(total, setup.shuffle_seed);
+
+    // Plain tests first, in their order (shuffled when asked); benchmarks last.
+    std::vector<TestDescriptor> plain;
+    std::vector<TestDescriptor> benches;
+    for (TestDescriptor& test : selection.tests) {
+        (options.run_benchmarks && test.body.is_benchmark() ? benches : plain).push_back(test);
+    }
+    if (setup.shuffle_seed) shuffle_tests(plain, *setup.shuffle_seed);
+    const std::size_t plain_count = plain.size();
+    plain.insert(plain.end(), benches.begin(), benches.end());
+
+    Runner runner(setup, std::move(plain));
+    runner.state().total = total;
+    runner.state().filtered_out = selection.filtered_out;
+    if (runner.run_range(0, plain_count, setup.threads)) {
+        runner.run_range(plain_count, total, 1);
+    }
+    RunState& state = runner.state();
+    state.run_time =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup.started);
+    setup.formatter->run_end(state);
+    return state.failed == 0;
+}
+
+void list_tests(const Options&, Formatter& formatter, const LogFile* log,
+                const Selection& selection) {
+    formatter.list_start();
+    std::size_t tests = 0;
+    std::size_t benchmarks = 0;
+    std::size_t ignored = 0;
+    for (const TestDescriptor& test : selection.tests) {
+        const ListedKind kind = test.body.is_benchmark() ? ListedKind::Benchmark : ListedKind::Test;
+        formatter.list_test(test, kind);
+        if (log != nullptr) {
+            std::string line = kind == ListedKind::Test ? "test " : "benchmark ";
+            line += test.name;
+            line += '\n';
+            log->write(line);
+        }
+        (kind == ListedKind::Test ? tests : benchmarks) += 1;
+        if (test.ignore) ++ignored;
+    }
+    formatter.list_end(tests, benchmarks, ignored);
+}
+
+}  // namespace verdict

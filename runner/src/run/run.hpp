@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <span>
+
+#include "console/console.hpp"
+#include "formats/events.hpp"
+#include "selection/selection.hpp"
+#include "verdict/options.hpp"
+
+namespace verdict {
+
+struct RunSetup {
+    const Options* options = nullptr;
+    Formatter* formatter = nullptr;
+    const LogFile* log = nullptr;
+    std::size_t threads = 1;
+    std::optional<std::uint64_t> shuffle_seed;
+    std::chrono::steady_clock::time_point started;
+};
+
+// Runs the selected tests, firing every event of the run. Returns whether no
+// selected test failed. Throws OutputError when the report cannot be written.
+[[nodiscard]] bool run_tests(const RunSetup& setup, Selection selection);
+
+// Writes the listing of the selected tests.
+void list_tests(const Options& options, Formatter& formatter, const LogFile* log,
+                const Selection& selection);
+
+// Runs one test on the calling thread: capture, body, outcome.
+[[nodiscard]] TestResult run_one(const TestDescriptor& test, const Options& options);
+
+}  // namespace verdict

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct ProcessResult {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status, or -1 when ended by a signal
+    int signal = 0;   // the signal that ended it, if any
+};
+
+struct ProcessOptions {
+    // Settings to add or replace; a nullopt value removes the setting.
+    std::map<std::string, std::optional<std::string>> env;
+    // Standard output goes to this file instead of a pipe (e.g. "/dev/full").
+    std::optional<std::string> stdout_path;
+    // Close the read end of standard output's pipe before the child writes.
+    bool close_stdout_early = false;
+    // Run under a pseudo-terminal: out holds what the terminal showed.
+    bool terminal = false;
+};
+
+// Runs `argv` (argv[0] is the executable's path) and collects what it wrote.
+[[nodiscard]] ProcessResult run_process(const std::vector<std::string>& argv,
+                                        const ProcessOptions& options = {});
+
+// Splits text into lines at "\n" (the last line may be empty).
+[[nodiscard]] std::vector<std::string> lines_of(const std::string& text);
+
+}  // namespace test_support
