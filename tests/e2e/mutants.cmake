@@ -10,31 +10,43 @@ file(GLOB_RECURSE MUTANT_INPUTS CONFIGURE_DEPENDS
     ${MUTANT_SOURCE_ROOT}/include/*.hpp ${MUTANT_SOURCE_ROOT}/src/*.cpp ${MUTANT_SOURCE_ROOT}/${TEST_FILE})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MUTANT_INPUTS})
 
-# add_mutant(NAME FILE path FIND text REPLACE text [FILE ... FIND ... REPLACE ...])
-function(add_mutant name)
-    set(root ${CMAKE_CURRENT_BINARY_DIR}/mutants/${name})
-    set(app_root ${root}/crates/app)
+# A mutant is staged as a full copy, changed by mutant_replace(), and only
+# files whose text changed are written into its tree, so a reconfigure does
+# not rebuild every mutant.
+function(begin_mutant name)
+    set(stage ${CMAKE_CURRENT_BINARY_DIR}/mutant-stage/${name})
+    file(REMOVE_RECURSE ${stage})
     foreach(input IN LISTS MUTANT_INPUTS)
         file(RELATIVE_PATH relative ${MUTANT_SOURCE_ROOT} ${input})
         file(READ ${input} content)
-        set(content_${relative} "${content}")
-        set(files ${files} ${relative})
+        file(WRITE ${stage}/${relative} "${content}")
     endforeach()
-    set(args ${ARGN})
-    while(args)
-        list(POP_FRONT args file_key file find_key find replace_key replace)
-        string(FIND "${content_${file}}" "${find}" at)
-        if(at EQUAL -1)
-            message(FATAL_ERROR "mutant ${name}: text not found in ${file}: ${find}")
-        endif()
-        string(REPLACE "${find}" "${replace}" replaced "${content_${file}}")
-        set(content_${file} "${replaced}")
-    endwhile()
-    foreach(relative IN LISTS files)
-        file(CONFIGURE OUTPUT ${app_root}/${relative} CONTENT "${content_${relative}}" @ONLY)
-    endforeach()
+endfunction()
 
-    file(GLOB app_sources ${app_root}/src/*.cpp)
+# Each argument is taken whole, so texts may hold semicolons.
+function(mutant_replace name file find replace)
+    set(path ${CMAKE_CURRENT_BINARY_DIR}/mutant-stage/${name}/${file})
+    file(READ ${path} content)
+    string(FIND "${content}" "${find}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "mutant ${name}: text not found in ${file}: ${find}")
+    endif()
+    string(REPLACE "${find}" "${replace}" content "${content}")
+    file(WRITE ${path} "${content}")
+endfunction()
+
+function(end_mutant name)
+    set(stage ${CMAKE_CURRENT_BINARY_DIR}/mutant-stage/${name})
+    set(root ${CMAKE_CURRENT_BINARY_DIR}/mutants/${name})
+    set(app_root ${root}/crates/app)
+    set(app_sources)
+    foreach(input IN LISTS MUTANT_INPUTS)
+        file(RELATIVE_PATH relative ${MUTANT_SOURCE_ROOT} ${input})
+        configure_file(${stage}/${relative} ${app_root}/${relative} COPYONLY)
+        if(relative MATCHES "^src/.*[.]cpp$")
+            list(APPEND app_sources ${app_root}/${relative})
+        endif()
+    endforeach()
     add_executable(${name} ${app_root}/${TEST_FILE} ${app_sources})
     target_include_directories(${name} PRIVATE ${app_root}/include)
     target_compile_definitions(${name} PRIVATE VERDICT_TEST_KIND=Integration)
@@ -44,59 +56,57 @@ function(add_mutant name)
     set(MUTANTS ${MUTANTS} ${name} PARENT_SCOPE)
 endfunction()
 
-set(SUMMARY_RETURN [==[return **stored;]==])
+# One replacement in one file.
+function(add_mutant name file find replace)
+    begin_mutant(${name})
+    mutant_replace(${name} ${file} "${find}" "${replace}")
+    end_mutant(${name})
+    set(MUTANTS ${MUTANTS} PARENT_SCOPE)
+endfunction()
 
-add_mutant(mutant_summary_for_any_id
-    FILE ${TEST_FILE}
-    FIND [==[!stored->has_value() || (*stored)->recipient_id != recipient_id]==]
-    REPLACE [==[!stored->has_value()]==])
-add_mutant(mutant_summary_items_swapped
-    FILE ${TEST_FILE} FIND ${SUMMARY_RETURN}
-    REPLACE [==[auto copy = **stored; std::swap(copy.items_in_possession[0], copy.items_in_possession[1]); return copy;]==])
-add_mutant(mutant_summary_date_lost
-    FILE ${TEST_FILE} FIND ${SUMMARY_RETURN}
-    REPLACE [==[auto copy = **stored; copy.last_shipment_date.reset(); return copy;]==])
-add_mutant(mutant_summary_other_recipient
-    FILE ${TEST_FILE} FIND ${SUMMARY_RETURN}
-    REPLACE [==[auto copy = **stored; copy.recipient_id = "r-2"; return copy;]==])
-add_mutant(mutant_summary_not_stored
-    FILE ${TEST_FILE}
-    FIND [==[: stored_summary("stored_summary", std::move(summary)) {}]==]
-    REPLACE [==[{ static_cast<void>(summary); }]==])
-add_mutant(mutant_note_row_not_created
-    FILE src/dashboard_state.cpp
-    FIND [==[    RowEditState& row = touch_row(row_edits, recipient_id);
+set(SUMMARY_RETURN [==[return **stored;]==])
+set(ANY_ID_FIND [==[!stored->has_value() || (*stored)->recipient_id != recipient_id]==])
+set(ANY_ID_REPLACE [==[!stored->has_value()]==])
+set(SAVE_NOTE_SEND [==[        return outcome_of(client.get().save_note(edit.package_id, edit.note));]==])
+set(SAVE_NOTE_FAILS [==[        DispatchOutcome outcome = outcome_of(client.get().save_note(edit.package_id, edit.note)); outcome.success = false; return outcome;]==])
+
+add_mutant(mutant_summary_for_any_id ${TEST_FILE} "${ANY_ID_FIND}" "${ANY_ID_REPLACE}")
+add_mutant(mutant_summary_items_swapped ${TEST_FILE} "${SUMMARY_RETURN}"
+    [==[auto copy = **stored; std::swap(copy.items_in_possession[0], copy.items_in_possession[1]); return copy;]==])
+add_mutant(mutant_summary_date_lost ${TEST_FILE} "${SUMMARY_RETURN}"
+    [==[auto copy = **stored; copy.last_shipment_date.reset(); return copy;]==])
+add_mutant(mutant_summary_other_recipient ${TEST_FILE} "${SUMMARY_RETURN}"
+    [==[auto copy = **stored; copy.recipient_id = "r-2"; return copy;]==])
+add_mutant(mutant_summary_not_stored ${TEST_FILE}
+    [==[: stored_summary("stored_summary", std::move(summary)) {}]==]
+    [==[{ static_cast<void>(summary); }]==])
+add_mutant(mutant_note_row_not_created src/dashboard_state.cpp
+    [==[    RowEditState& row = touch_row(row_edits, recipient_id);
     row.state = EditState::EditingNote;
     row.error.reset();]==]
-    REPLACE [==[    static_cast<void>(recipient_id);]==])
-add_mutant(mutant_note_error_kept
-    FILE src/dashboard_state.cpp
-    FIND [==[touch_row(row_edits, recipient_id).state = EditState::Saving;]==]
-    REPLACE [==[touch_row(row_edits, recipient_id).state = EditState::Saving; row_edits.find(recipient_id)->second.error = "stale";]==]
-    FILE src/dashboard_state.cpp
-    FIND [==[    row.state = EditState::Idle;
+    [==[    static_cast<void>(recipient_id);]==])
+add_mutant(mutant_note_saved_twice include/app/commands.hpp "${SAVE_NOTE_SEND}"
+    [==[        static_cast<void>(client.get().save_note(edit.package_id, edit.note)); return outcome_of(client.get().save_note(edit.package_id, edit.note));]==])
+add_mutant(mutant_note_arguments_swapped include/app/commands.hpp
+    [==[client.get().save_note(edit.package_id, edit.note)]==]
+    [==[client.get().save_note(edit.note, edit.package_id)]==])
+add_mutant(mutant_note_dispatch_fails include/app/commands.hpp "${SAVE_NOTE_SEND}" "${SAVE_NOTE_FAILS}")
+add_mutant(mutant_note_access_overlap ${TEST_FILE}
+    [==[        const auto calls = save_note_calls.write(VERDICT_HERE);]==]
+    [==[        const auto held = save_note_calls.read(VERDICT_HERE); const auto calls = save_note_calls.write(VERDICT_HERE);]==])
+
+# begin_save leaves an error on the row that mark_save_complete fails to clear.
+begin_mutant(mutant_note_error_kept)
+mutant_replace(mutant_note_error_kept src/dashboard_state.cpp
+    [==[touch_row(row_edits, recipient_id).state = EditState::Saving;]==]
+    [==[touch_row(row_edits, recipient_id).state = EditState::Saving; row_edits.find(recipient_id)->second.error = "stale";]==])
+mutant_replace(mutant_note_error_kept src/dashboard_state.cpp
+    [==[    row.state = EditState::Idle;
     row.error.reset();]==]
-    REPLACE [==[    row.state = EditState::Idle;]==])
-add_mutant(mutant_note_saved_twice
-    FILE include/app/commands.hpp
-    FIND [==[        return outcome_of(client.get().save_note(edit.package_id, edit.note));]==]
-    REPLACE [==[        static_cast<void>(client.get().save_note(edit.package_id, edit.note)); return outcome_of(client.get().save_note(edit.package_id, edit.note));]==])
-add_mutant(mutant_note_arguments_swapped
-    FILE include/app/commands.hpp
-    FIND [==[client.get().save_note(edit.package_id, edit.note)]==]
-    REPLACE [==[client.get().save_note(edit.note, edit.package_id)]==])
-add_mutant(mutant_note_dispatch_fails
-    FILE include/app/commands.hpp
-    FIND [==[        return outcome_of(client.get().save_note(edit.package_id, edit.note));]==]
-    REPLACE [==[        DispatchOutcome outcome = outcome_of(client.get().save_note(edit.package_id, edit.note)); outcome.success = false; return outcome;]==])
-add_mutant(mutant_note_access_overlap
-    FILE ${TEST_FILE}
-    FIND [==[        const auto calls = save_note_calls.write(VERDICT_HERE);]==]
-    REPLACE [==[        const auto held = save_note_calls.read(VERDICT_HERE); const auto calls = save_note_calls.write(VERDICT_HERE);]==])
-add_mutant(mutant_both_fail
-    FILE ${TEST_FILE}
-    FIND [==[!stored->has_value() || (*stored)->recipient_id != recipient_id]==]
-    REPLACE [==[!stored->has_value()]==]
-    FILE include/app/commands.hpp
-    FIND [==[        return outcome_of(client.get().save_note(edit.package_id, edit.note));]==]
-    REPLACE [==[        DispatchOutcome outcome = outcome_of(client.get().save_note(edit.package_id, edit.note)); outcome.success = false; return outcome;]==])
+    [==[    row.state = EditState::Idle;]==])
+end_mutant(mutant_note_error_kept)
+
+begin_mutant(mutant_both_fail)
+mutant_replace(mutant_both_fail ${TEST_FILE} "${ANY_ID_FIND}" "${ANY_ID_REPLACE}")
+mutant_replace(mutant_both_fail include/app/commands.hpp "${SAVE_NOTE_SEND}" "${SAVE_NOTE_FAILS}")
+end_mutant(mutant_both_fail)

@@ -50,13 +50,10 @@ TEST(DefaultRun, DescriptorsRecordTheSpanOfTheFunctionName) {
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> source = source_lines();
     for (const std::string& name : {note_test, summary_test}) {
-        const std::regex pattern("\"name\": \"" + name + R"(".*"source_path": "([^"]*)",
-                                 "start_line"
-                                 : (\d +), "start_col"
-                                 : (\d +), "end_line"
-                                 : (\d +), "end_col"
-                                 : (\d +)) ");
-            std::smatch match;
+        const std::regex pattern(
+            "\"name\": \"" + name +
+            R"re(".*"source_path": "([^"]*)", "start_line": (\d+), "start_col": (\d+), "end_line": (\d+), "end_col": (\d+))re");
+        std::smatch match;
         ASSERT_TRUE(std::regex_search(result.out, match, pattern)) << result.out;
         EXPECT_EQ(match[1], test_file);
         const std::size_t line = std::stoul(match[2]);
@@ -103,7 +100,7 @@ std::vector<FailureCase> failure_cases() {
          check_at("summary should be returned for known recipient")},
         {"mutant_note_row_not_created", note_test,
          "called `require` on an empty value: a value was required here",
-         Locator{"state should be EditingNote after begin_note_edit", "VERDICT_REQUIRE"}},
+         Locator{"editing = VERDICT_REQUIRE", "VERDICT_REQUIRE"}},
         {"mutant_note_error_kept", note_test,
          eq + ": no error after successful save\n  left: Some(\"stale\")\n right: None",
          check_at("no error after successful save")},

@@ -128,12 +128,15 @@ VERDICT_TEST(note_edit_roundtrip_note_content_flows_from_edit_through_dispatch_t
     const RecordingClient client;
     const app::CommandDispatcher dispatcher(client);
 
+    // Each check looks the row up afresh.
     state.begin_note_edit("r-1");
-    VERDICT_CHECK_EQ(VERDICT_REQUIRE(find_row(state, "r-1")).state, app::EditState::EditingNote,
+    const app::RowEditState& editing = VERDICT_REQUIRE(find_row(state, "r-1"));
+    VERDICT_CHECK_EQ(editing.state, app::EditState::EditingNote,
                      "state should be EditingNote after begin_note_edit");
 
     state.begin_save("r-1");
-    VERDICT_CHECK_EQ(VERDICT_REQUIRE(find_row(state, "r-1")).state, app::EditState::Saving,
+    const app::RowEditState& saving = VERDICT_REQUIRE(find_row(state, "r-1"));
+    VERDICT_CHECK_EQ(saving.state, app::EditState::Saving,
                      "state should be Saving before dispatch");
 
     const app::DispatchOutcome outcome = dispatcher.dispatch_command(app::SaveNote{
@@ -141,10 +144,11 @@ VERDICT_TEST(note_edit_roundtrip_note_content_flows_from_edit_through_dispatch_t
     VERDICT_CHECK(outcome.success, "SaveNote dispatch should succeed");
 
     state.mark_save_complete("r-1");
-    VERDICT_CHECK_EQ(VERDICT_REQUIRE(find_row(state, "r-1")).state, app::EditState::Idle,
+    const app::RowEditState& saved = VERDICT_REQUIRE(find_row(state, "r-1"));
+    VERDICT_CHECK_EQ(saved.state, app::EditState::Idle,
                      "state should be Idle after mark_save_complete");
-    VERDICT_CHECK_EQ(VERDICT_REQUIRE(find_row(state, "r-1")).error, std::nullopt,
-                     "no error after successful save");
+    const app::RowEditState& cleared = VERDICT_REQUIRE(find_row(state, "r-1"));
+    VERDICT_CHECK_EQ(cleared.error, std::nullopt, "no error after successful save");
 
     const auto calls = client.save_note_calls.read(VERDICT_HERE);
     VERDICT_CHECK_EQ(calls->size(), 1, "exactly one save_note call");
