@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace verdict {
+
+enum class OptionId {
+    IncludeIgnored,
+    Ignored,
+    ForceRunInProcess,
+    ExcludeShouldPanic,
+    Test,
+    Bench,
+    List,
+    FailFast,
+    Help,
+    Logfile,
+    NoCapture,
+    Nocapture,
+    TestThreads,
+    Skip,
+    Quiet,
+    Exact,
+    Color,
+    Format,
+    ShowOutput,
+    Unstable,
+    ReportTime,
+    EnsureTime,
+    Shuffle,
+    ShuffleSeed,
+};
+
+inline constexpr std::size_t option_count = static_cast<std::size_t>(OptionId::ShuffleSeed) + 1;
+
+struct OptionSpec {
+    OptionId id;
+    std::optional<char> short_name;
+    std::string_view long_name;    // empty: only the short name
+    std::string_view placeholder;  // empty: the option takes no value
+    std::string_view description;
+    bool listed = true;  // shown in the help text
+    bool repeatable = false;
+
+    [[nodiscard]] constexpr bool takes_value() const { return !placeholder.empty(); }
+    // How messages about repeats name the option.
+    [[nodiscard]] std::string display_name() const;
+};
+
+// Every accepted option, in the order the help text lists them.
+[[nodiscard]] std::span<const OptionSpec> option_table();
+
+[[nodiscard]] const OptionSpec& option_spec(OptionId id);
+
+// The description the help text lays out for the option.
+[[nodiscard]] std::string help_description(const OptionSpec& spec);
+
+[[nodiscard]] const OptionSpec* find_long_option(std::string_view name);
+[[nodiscard]] const OptionSpec* find_short_option(char letter);
+
+}  // namespace verdict
