@@ -41,12 +41,12 @@ constexpr std::string_view explanation =
     "        Defines the function `name` as a benchmark. With --bench the code\n"
     "        handed to `b.iter` is measured; otherwise it runs as a plain test.\n"
     "\n"
-    "    VERDICT_TEST_WITH(verdict::should_panic(), name) { ... }\n"
+    "    VERDICT_TEST(name, verdict::should_panic()) { ... }\n"
     "        Defines a test expected to fail: it passes only when a check in it\n"
     "        fails or it throws. With verdict::should_panic(\"text\") the failure\n"
     "        text must also contain \"text\".\n"
     "\n"
-    "    VERDICT_TEST_WITH(verdict::ignore(), name) { ... }\n"
+    "    VERDICT_TEST(name, verdict::ignore()) { ... }\n"
     "        Defines a test that is ignored: it runs only with --ignored or\n"
     "        --include-ignored. verdict::ignore(\"reason\") also records why.\n";
 

@@ -1,0 +1,339 @@
+// The command line and environment of the real executable: rejections,
+// settings, help, selection, shuffle, the log file and output errors.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "e2e_support.hpp"
+
+namespace {
+
+using namespace e2e;
+using test_support::lines_of;
+
+test_support::ProcessOptions unlocked() {
+    auto options = clean_options();
+    options.env["VERDICT_UNSTABLE"] = "1";
+    return options;
+}
+
+struct RejectionCase {
+    std::vector<std::string> args;
+    std::string message;
+    bool unlock = false;
+};
+
+const std::string nightly_flag =
+    " flag is only accepted on the nightly compiler with -Z unstable-options";
+
+TEST(CommandLine, RejectionsGoToStandardErrorWithStatus101) {
+    const std::vector<RejectionCase> cases{
+        {{"--include-ignored", "--ignored"},
+         "the options --include-ignored and --ignored are mutually exclusive"},
+        {{"--test-threads", "0"}, "argument for --test-threads must not be 0"},
+        {{"--test-threads=abc"},
+         "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
+        {{"--test-threads", ""},
+         "argument for --test-threads must be a number > 0 (error: cannot parse integer from empty "
+         "string)"},
+        {{"--test-threads", "99999999999999999999999"},
+         "argument for --test-threads must be a number > 0 (error: number too large to fit in "
+         "target type)"},
+        {{"--color", "blue"}, "argument for --color must be auto, always, or never (was blue)"},
+        {{"--format", "xml"},
+         "argument for --format must be pretty, terse, json or junit (was xml)"},
+        {{"--format", "json"},
+         "The \"json\" format is only accepted on the nightly compiler with -Z unstable-options"},
+        {{"--format", "junit"},
+         "The \"junit\" format is only accepted on the nightly compiler with -Z unstable-options"},
+        {{"-Z", "unstable-options"}, "the option `Z` is only accepted on the nightly compiler"},
+        {{"-Z", "stable"}, "Unrecognized option to `Z`", true},
+        {{"--list", "--list"}, "Option 'list' given more than once"},
+        {{"--bogus"}, "Unrecognized option: 'bogus'"},
+        {{"-x"}, "Unrecognized option: 'x'"},
+        {{"--logfile"}, "Argument to option 'logfile' missing"},
+        {{"--list=yes"}, "Option 'list' does not take an argument"},
+        {{"--force-run-in-process"}, "The \"force-run-in-process\"" + nightly_flag},
+        {{"--exclude-should-panic"}, "The \"exclude-should-panic\"" + nightly_flag},
+        {{"--fail-fast"}, "The \"fail-fast\"" + nightly_flag},
+        {{"--report-time"}, "The \"report-time\"" + nightly_flag},
+        {{"--ensure-time"}, "The \"ensure-time\"" + nightly_flag},
+        {{"--shuffle"}, "The \"shuffle\"" + nightly_flag},
+        {{"--shuffle-seed", "3"},
+         "The \"shuffle-seed\" option is only accepted on the nightly compiler with -Z "
+         "unstable-options"},
+        {{"-Zunstable-options", "--shuffle-seed", "x"},
+         "argument for --shuffle-seed must be a number (error: invalid digit found in string)",
+         true},
+        // The earlier check wins.
+        {{"--fail-fast", "--color", "blue"}, "The \"fail-fast\"" + nightly_flag},
+    };
+    for (const RejectionCase& c : cases) {
+        const auto result = run(executable, c.args, c.unlock ? unlocked() : clean_options());
+        EXPECT_EQ(result.status, 101) << c.message;
+        EXPECT_EQ(result.err, "error: " + c.message + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+struct SettingCase {
+    std::string setting;
+    std::string value;
+    std::vector<std::string> args;
+    std::string message;
+};
+
+TEST(CommandLine, InvalidSettingsStopTheRunnerWithAReportFromMain) {
+    const std::vector<SettingCase> cases{
+        {"VERDICT_TEST_THREADS",
+         "0",
+         {},
+         "VERDICT_TEST_THREADS is `0`, should be a positive integer."},
+        {"VERDICT_TEST_THREADS",
+         "-3",
+         {},
+         "VERDICT_TEST_THREADS is `-3`, should be a positive integer."},
+        {"VERDICT_TEST_THREADS",
+         "many",
+         {},
+         "VERDICT_TEST_THREADS is `many`, should be a positive integer."},
+        {"VERDICT_SHUFFLE_SEED",
+         "abc",
+         {"-Z", "unstable-options"},
+         "VERDICT_SHUFFLE_SEED is `abc`, should be a number."},
+        {"VERDICT_TEST_TIME_INTEGRATION",
+         "500",
+         {"-Z", "unstable-options", "--report-time"},
+         "Duration variable VERDICT_TEST_TIME_INTEGRATION expected to have 2 numbers separated by "
+         "comma, but got 500"},
+        {"VERDICT_TEST_TIME_UNIT",
+         "5,x",
+         {"-Z", "unstable-options", "--ensure-time"},
+         "Duration value in variable VERDICT_TEST_TIME_UNIT is expected to be a number, but got x"},
+        {"VERDICT_TEST_TIME_EXAMPLE",
+         "9,3",
+         {"-Z", "unstable-options", "--report-time"},
+         "Test execution warn time should be less or equal to the critical time"},
+    };
+    for (const SettingCase& c : cases) {
+        auto options = unlocked();
+        options.env[c.setting] = c.value;
+        const auto result = run(executable, c.args, options);
+        EXPECT_EQ(result.status, 101) << c.setting << "=" << c.value;
+        EXPECT_TRUE(matches(
+            result.err, R"(\nthread 'main' \(\d+\) panicked at runner/src/main\.cpp:\d+:\d+:\n)" +
+                            escape_regex(c.message) + "\nnote: .*\n"))
+            << result.err;
+    }
+}
+
+TEST(CommandLine, SettingsAreReadOnlyWhenTheirOptionNeedsThem) {
+    auto options = unlocked();
+    options.env["VERDICT_TEST_TIME_INTEGRATION"] = "500";
+    EXPECT_EQ(run(executable, {}, options).status, 0);
+
+    options = clean_options();
+    options.env["VERDICT_TEST_THREADS"] = "0";
+    const auto listing = run(executable, {"--list"}, options);
+    EXPECT_EQ(listing.status, 0) << listing.err;
+}
+
+TEST(CommandLine, HelpIsWrittenAndNothingElseIsChecked) {
+    const auto result = run(executable, {"--color", "blue", "--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out.starts_with("Usage: " + executable +
+                                       " [OPTIONS] [FILTERS...]\n\nOptions:\n"
+                                       "        --include-ignored \n"
+                                       "                        Run ignored and not ignored tests\n"
+                                       "        --ignored       Run only ignored tests\n"))
+        << result.out;
+    for (const std::string& row :
+         {"    -h, --help          Display this message\n",
+          "        --logfile PATH  Write logs to the specified file (deprecated)\n",
+          "        --test-threads n_threads\n"
+          "                        Number of threads used for running tests in parallel\n",
+          "    -Z unstable-options Enable nightly-only flags:\n"
+          "                        unstable-options = Allow use of experimental features\n",
+          "\n\nThe FILTER string is tested against the name of all tests, and only those\n"}) {
+        EXPECT_NE(result.out.find(row), std::string::npos) << row;
+    }
+    EXPECT_EQ(result.out.find("--nocapture"), std::string::npos);
+}
+
+struct SelectionCase {
+    std::vector<std::string> args;
+    std::vector<std::string> ran;
+    int filtered_out;
+};
+
+TEST(Selection, FiltersSkipsAndIgnoredHandlingPickTheTests) {
+    const std::vector<SelectionCase> cases{
+        {{"--exact", "recipient"}, {}, 2},
+        {{"recipient"}, {summary_test}, 1},
+        {{"note", "summary"}, {note_test, summary_test}, 0},
+        {{"--exact", summary_test}, {summary_test}, 1},
+        {{"--skip", "note"}, {summary_test}, 1},
+        {{"--skip", "note", "--skip", "summary"}, {}, 2},
+        {{"--ignored"}, {}, 2},
+        {{"--include-ignored"}, {note_test, summary_test}, 0},
+        {{"--", "--list"}, {}, 2},
+        {{""}, {note_test, summary_test}, 0},
+    };
+    for (const SelectionCase& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--test-threads", "1"});
+        const auto result = run(executable, args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string expected = "\nrunning " + std::to_string(c.ran.size()) +
+                               (c.ran.size() == 1 ? " test\n" : " tests\n");
+        for (const std::string& name : c.ran) expected += "test " + name + " ... ok\n";
+        expected += "\ntest result: ok. " + std::to_string(c.ran.size()) +
+                    " passed; 0 failed; 0 ignored; 0 measured; " + std::to_string(c.filtered_out) +
+                    " filtered out; finished in ";
+        EXPECT_TRUE(result.out.starts_with(expected)) << result.out;
+    }
+}
+
+TEST(Selection, ListingsInThePrettyAndTerseFormats) {
+    const auto pretty = run(executable, {"--list"});
+    EXPECT_EQ(pretty.status, 0);
+    EXPECT_EQ(pretty.out,
+              note_test + ": test\n" + summary_test + ": test\n\n2 tests, 0 benchmarks\n");
+    const auto terse = run(executable, {"--list", "--format", "terse", "summary"});
+    EXPECT_EQ(terse.out, summary_test + ": test\n");
+    const auto none = run(executable, {"--list", "nothing-matches"});
+    EXPECT_EQ(none.out, "0 tests, 0 benchmarks\n");
+    const auto one = run(executable, {"--list", "-q", "--format", "pretty", "note"});
+    EXPECT_EQ(one.out, note_test + ": test\n\n1 test, 0 benchmarks\n");
+}
+
+TEST(Selection, QuietMeansTerseUnlessAFormatIsGiven) {
+    const auto quiet = run(executable, {"-q"});
+    EXPECT_TRUE(quiet.out.starts_with("\nrunning 2 tests\n..\ntest result: ok. 2 passed;"))
+        << quiet.out;
+    const auto pretty = run(executable, {"--quiet", "--format", "pretty", "--test-threads", "1"});
+    EXPECT_TRUE(pretty.out.starts_with("\nrunning 2 tests\ntest " + note_test + " ... ok\n"))
+        << pretty.out;
+}
+
+std::vector<std::string> run_order(const test_support::ProcessResult& result) {
+    std::vector<std::string> order;
+    for (const std::string& line : lines_of(result.out)) {
+        if (line.starts_with("test ") && line.ends_with(" ... ok")) order.push_back(line);
+    }
+    return order;
+}
+
+TEST(Shuffle, TheSameSeedGivesTheSameOrderByOptionAndBySetting) {
+    const std::vector<std::string> by_option{"-Z", "unstable-options", "--test-threads",
+                                             "1",  "--shuffle-seed",   "12345"};
+    const auto first = run(executable, by_option, unlocked());
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(first.out.starts_with("\nrunning 2 tests (shuffle seed: 12345)\n")) << first.out;
+    EXPECT_EQ(run_order(first).size(), 2u);
+    EXPECT_EQ(run_order(run(executable, by_option, unlocked())), run_order(first));
+
+    auto by_setting = unlocked();
+    by_setting.env["VERDICT_SHUFFLE_SEED"] = "12345";
+    const auto from_setting =
+        run(executable, {"-Z", "unstable-options", "--test-threads", "1"}, by_setting);
+    EXPECT_TRUE(from_setting.out.starts_with("\nrunning 2 tests (shuffle seed: 12345)\n"))
+        << from_setting.out;
+    EXPECT_EQ(run_order(from_setting), run_order(first));
+}
+
+TEST(Shuffle, AClockSeedIsShownAndReproducesItsOrder) {
+    const auto shuffled =
+        run(executable, {"-Z", "unstable-options", "--shuffle", "--test-threads", "1"}, unlocked());
+    std::smatch seed;
+    ASSERT_TRUE(std::regex_search(shuffled.out, seed, std::regex(R"(shuffle seed: (\d+)\))")))
+        << shuffled.out;
+    const auto again = run(
+        executable, {"-Z", "unstable-options", "--shuffle-seed", seed[1], "--test-threads", "1"},
+        unlocked());
+    EXPECT_EQ(run_order(again), run_order(shuffled));
+}
+
+class TempDir {
+  public:
+    TempDir()
+        : path_(std::filesystem::temp_directory_path() /
+                ("verdict-e2e-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    [[nodiscard]] std::string file(const std::string& name) const {
+        return (path_ / name).string();
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(LogFile, RecordsEachResultOrListedTest) {
+    const TempDir dir;
+    const std::string log = dir.file("run.log");
+    {
+        std::ofstream stale(log);
+        stale << "stale content that must go\n";
+    }
+    const auto result = run(executable, {"--logfile", log, "--test-threads", "1"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with("warning: `--logfile` is deprecated\nrunning 2 tests\n"))
+        << result.out;
+    EXPECT_EQ(read_file(log), "ok " + note_test + "\nok " + summary_test + "\n");
+
+    const auto timed =
+        run(executable, {"--logfile", log, "-Z", "unstable-options", "--report-time", "summary"},
+            unlocked());
+    EXPECT_TRUE(matches(read_file(log), "ok " + summary_test + R"( <\d+\.\d{3}s>\n)"))
+        << read_file(log);
+
+    const auto listing = run(executable, {"--logfile", log, "--list"});
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(read_file(log), "test " + note_test + "\ntest " + summary_test + "\n");
+}
+
+struct OutputErrorCase {
+    std::string what;
+    std::vector<std::string> args;
+};
+
+TEST(OutputErrors, AFullDeviceOrAVanishedReaderEndsWithStatus101) {
+    for (const OutputErrorCase& c :
+         std::vector<OutputErrorCase>{{"run", {}}, {"listing", {"--list"}}}) {
+        auto full = clean_options();
+        full.stdout_path = "/dev/full";
+        const auto on_full = run(executable, c.args, full);
+        EXPECT_EQ(on_full.signal, 0) << c.what;
+        EXPECT_EQ(on_full.status, 101) << c.what;
+        EXPECT_EQ(on_full.err,
+                  "error: io error when listing tests: No space left on device (os error 28)\n");
+
+        auto closed = clean_options();
+        closed.close_stdout_early = true;
+        const auto on_closed = run(executable, c.args, closed);
+        EXPECT_EQ(on_closed.signal, 0) << c.what;
+        EXPECT_EQ(on_closed.status, 101) << c.what;
+        EXPECT_EQ(on_closed.err, "error: io error when listing tests: Broken pipe (os error 32)\n");
+    }
+}
+
+TEST(OutputErrors, ALogFileThatCannotBeOpenedIsAnOutputError) {
+    const auto result = run(executable, {"--logfile", "/nonexistent-dir/run.log"});
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(result.err,
+              "error: io error when listing tests: No such file or directory (os error 2)\n");
+}
+
+}  // namespace
