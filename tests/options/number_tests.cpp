@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "options/number.hpp"
-#include "options/utf8.hpp"
 
 namespace verdict {
 namespace {
@@ -59,37 +58,6 @@ TEST(NumberErrorText, GivesEachReasonItsWording) {
     EXPECT_EQ(number_error_text(NumberError::Empty), "cannot parse integer from empty string");
     EXPECT_EQ(number_error_text(NumberError::InvalidDigit), "invalid digit found in string");
     EXPECT_EQ(number_error_text(NumberError::TooLarge), "number too large to fit in target type");
-}
-
-TEST(Utf8, TellsWellFormedTextFromMalformedBytes) {
-    const std::pair<std::string, bool> cases[] = {
-        {"", true},
-        {"plain", true},
-        {"\xC3\xA9", true},          // é
-        {"\xE2\x82\xAC", true},      // €
-        {"\xF0\x9D\x84\x9E", true},  // 𝄞
-        {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
-        {"\xFF", false},
-        {"\x80", false},              // lone continuation byte
-        {"\xC0\xAF", false},          // overlong "/"
-        {"\xE0\x80\xAF", false},      // overlong, three bytes
-        {"\xED\xA0\x80", false},      // surrogate
-        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
-        {"\xE2\x82", false},          // cut short
-        {"ok\xE2\x82\xACok\xC3", false},
-    };
-    for (const auto& [text, valid] : cases) {
-        EXPECT_EQ(is_valid_utf8(text), valid) << ::testing::PrintToString(text);
-    }
-}
-
-TEST(Utf8, CountsCharactersWithMalformedBytesAsOneEach) {
-    EXPECT_EQ(utf8_length("abc"), 3U);
-    EXPECT_EQ(utf8_length("\xC3\xA9t\xC3\xA9"), 3U);
-    EXPECT_EQ(utf8_length("a\xFF\xFE"
-                          "b"),
-              4U);
-    EXPECT_EQ(utf8_length("\xE2\x82"), 2U);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "options/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace verdict {
 namespace {
@@ -68,7 +68,7 @@ struct Cursor {
     std::string_view letters = arg.substr(1);
     while (!letters.empty()) {
         // An unknown letter is quoted whole, even when it takes several bytes.
-        const std::size_t length = std::max<std::size_t>(1, utf8_sequence_length(letters, 0));
+        const std::size_t length = std::max<std::size_t>(1, utf8::decode_at(letters, 0).length);
         const std::string_view letter = letters.substr(0, length);
         letters.remove_prefix(length);
         const OptionSpec* spec = length == 1 ? find_short_option(letter.front()) : nullptr;

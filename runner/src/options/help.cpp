@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "options/option_table.hpp"
-#include "options/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace verdict {
 namespace {
@@ -78,7 +78,7 @@ void wrap_line(std::string_view line, std::vector<std::string>& rows) {
     std::string row;
     std::size_t width = 0;
     for (const std::string_view word : split_words(line)) {
-        const std::size_t word_width = utf8_length(word);
+        const std::size_t word_width = utf8::length(word);
         if (!row.empty() && width + 1 + word_width > description_width) {
             rows.push_back(std::move(row));
             row.clear();
@@ -121,7 +121,7 @@ std::string help_row(std::optional<char> short_name, std::string_view long_name,
         row.append("--").append(long_name).append(" ");
     }
     row += value_placeholder;
-    const std::size_t width = utf8_length(row);
+    const std::size_t width = utf8::length(row);
     const std::string indent(description_column, ' ');
     if (width < description_column) {
         row.append(description_column - width, ' ');

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "options/number.hpp"
-#include "options/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace verdict {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // A setting that is unset, or whose value is not text, counts as unset.
 [[nodiscard]] std::optional<std::string> read_text(const EnvLookup& env, std::string_view name) {
     std::optional<std::string> value = env(name);
-    if (value && !is_valid_utf8(*value)) return std::nullopt;
+    if (value && !utf8::is_valid(*value)) return std::nullopt;
     return value;
 }
 

@@ -1,0 +1,119 @@
+#include "text/utf8.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+namespace verdict {
+
+namespace utf8 {
+namespace {
+
+constexpr Decoded ill_formed(std::size_t length) {
+    return {replacement_character, length, false};
+}
+
+// Whether the eight bytes at `data` are all ASCII.
+bool ascii_word(const char* data) {
+    std::uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
+Decoded decode_at(std::string_view bytes, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(bytes[pos]);
+    if (lead < 0x80) return {lead, 1, true};
+
+    // The allowed range of the second byte narrows for E0, ED, F0 and F4 so
+    // that overlong forms, surrogates and values above U+10FFFF stop there.
+    std::size_t trailing = 0;
+    char32_t code_point = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trailing = 1;
+        code_point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trailing = 2;
+        code_point = lead & 0x0Fu;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trailing = 3;
+        code_point = lead & 0x07u;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return ill_formed(1);
+    }
+
+    for (std::size_t i = 1; i <= trailing; ++i) {
+        if (pos + i >= bytes.size()) return ill_formed(i);
+        const auto byte = static_cast<unsigned char>(bytes[pos + i]);
+        if (byte < low || byte > high) return ill_formed(i);
+        code_point = (code_point << 6) | (byte & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {code_point, trailing + 1, true};
+}
+
+std::size_t valid_prefix_length(std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (pos + 8 <= bytes.size() && ascii_word(bytes.data() + pos)) {
+            pos += 8;
+            continue;
+        }
+        const Decoded decoded = decode_at(bytes, pos);
+        if (!decoded.valid) break;
+        pos += decoded.length;
+    }
+    return pos;
+}
+
+void append_code_point(std::string& out, char32_t code_point) {
+    if (code_point < 0x80) {
+        out += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        out += static_cast<char>(0xC0 | (code_point >> 6));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        out += static_cast<char>(0xE0 | (code_point >> 12));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code_point >> 18));
+        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+}
+
+}  // namespace utf8
+
+std::size_t utf8::length(std::string_view bytes) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < bytes.size(); pos += decode_at(bytes, pos).length) ++count;
+    return count;
+}
+
+std::string decode_lossy(std::string_view bytes) {
+    std::size_t valid = utf8::valid_prefix_length(bytes);
+    if (valid == bytes.size()) return std::string(bytes);
+
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    while (!bytes.empty()) {
+        out.append(bytes.substr(0, valid));
+        bytes.remove_prefix(valid);
+        if (bytes.empty()) break;
+        out.append(utf8::replacement_bytes);
+        bytes.remove_prefix(utf8::decode_at(bytes, 0).length);
+        valid = utf8::valid_prefix_length(bytes);
+    }
+    return out;
+}
+
+}  // namespace verdict

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace verdict {
+
+// `text` as character data that keeps an XML document on one line: "]]>",
+// "<?" and line feeds split it into adjacent sections, line feeds written as
+// "&#xA;". Ill-formed UTF-8 and characters XML 1.0 forbids (C0 controls other
+// than tab, LF and CR; U+FFFE; U+FFFF) become U+FFFD first, so the document
+// stays well-formed.
+[[nodiscard]] std::string cdata(std::string_view text);
+
+// Appends `text` for the inside of a double-quoted attribute value; forbidden
+// characters become U+FFFD as for `cdata`.
+void append_xml_attribute(std::string& out, std::string_view text);
+
+}  // namespace verdict
