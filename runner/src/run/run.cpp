@@ -1,18 +1,11 @@
 #include "run/run.hpp"
 
-#include <cxxabi.h>
-
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
-#include "capture/capture.hpp"
-#include "failure/report.hpp"
-#include "failure/thread_name.hpp"
-#include "run/fatal.hpp"
+#include "run/result_channel.hpp"
+#include "run/test_thread.hpp"
+#include "run/worker_pool.hpp"
 #include "text/numbers.hpp"
 
 namespace verdict {
@@ -22,114 +15,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto warning_delay = std::chrono::seconds(60);
 
-// What a test thread needs of the options; copied, so a thread never reads
-// the runner's own state.
-struct RunFlags {
-    bool capture = true;
-    bool timed = false;
-    bool bench_as_bench = false;
-};
-
-RunFlags flags_of(const Options& options) {
-    return {!options.nocapture, options.time_options.has_value(), options.run_benchmarks};
-}
-
-std::string current_exception_type() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (type == nullptr) return "unknown";
-    int status = 0;
-    char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-    std::string text = status == 0 ? name : type->name();
-    std::free(name);
-    return text;
-}
-
-ReportPosition position_of(const TestDescriptor& test) {
-    return {test.source_path, test.start_line, test.start_col};
-}
-
-// Runs the body, turning every way it can end into a BodyEnd.
-BodyEnd run_body(const TestDescriptor& test, Bencher& bencher) {
-    try {
-        if (test.body.is_benchmark()) {
-            test.body.bench(bencher);
-            return {};
-        }
-        BodyResult result = test.body.test();
-        if (result.ok()) return {};
-        report_failure(*result.failure, position_of(test));
-        return {true, std::move(result.failure), {}};
-    } catch (const CheckFailure& failure) {
-        return {true, failure.message, {}};
-    } catch (const std::exception& error) {
-        report_failure(error.what(), position_of(test));
-        return {true, std::string(error.what()), {}};
-    } catch (...) {
-        std::string type = current_exception_type();
-        report_failure("test failed with a value of type `" + type + "` that is not text",
-                       position_of(test));
-        return {true, std::nullopt, std::move(type)};
-    }
-}
-
-TestResult run_with_flags(const TestDescriptor& test, const RunFlags& flags) {
-    TestResult result{&test, {}, std::nullopt, {}};
-    const bool measure = flags.bench_as_bench && test.body.is_benchmark();
-    Bencher bencher(measure ? Bencher::Mode::Measure : Bencher::Mode::Once);
-    const auto start = Clock::now();
-    BodyEnd end;
-    {
-        std::optional<ScopedCapture> capture;
-        if (flags.capture) capture.emplace(result.output);
-        end = run_body(test, bencher);
-    }
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
-    if (measure && !end.failed) {
-        result.outcome = {OutcomeKind::Bench, {}, bencher.summary()};
-        return result;
-    }
-    if (flags.timed) result.exec_time = elapsed;
-    result.outcome = determine_outcome(test, end);
-    return result;
-}
-
-// Results travel from test threads to the main thread.
-class ResultChannel {
-  public:
-    void push(std::size_t index, TestResult result) {
-        {
-            const std::lock_guard guard(mutex_);
-            items_.emplace_back(index, std::move(result));
-        }
-        ready_.notify_one();
-    }
-
-    // The next result, or nothing when `deadline` passed first.
-    std::optional<std::pair<std::size_t, TestResult>> pop(
-        std::optional<Clock::time_point> deadline) {
-        std::unique_lock lock(mutex_);
-        const auto has_item = [this] { return !items_.empty(); };
-        if (deadline) {
-            if (!ready_.wait_until(lock, *deadline, has_item)) return std::nullopt;
-        } else {
-            ready_.wait(lock, has_item);
-        }
-        auto item = std::move(items_.front());
-        items_.pop_front();
-        return item;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::pair<std::size_t, TestResult>> items_;
-};
-
 struct Running {
     std::size_t index;
     Clock::time_point deadline;
     bool warned = false;
-    std::thread thread;
 };
 
 class Runner {
@@ -140,6 +29,18 @@ class Runner {
     // Runs tests_[first, last) with up to `threads` at once; false when
     // fail-fast ended the run early.
     bool run_range(std::size_t first, std::size_t last, std::size_t threads) {
+        WorkerPool pool(threads, flags_, channel_);
+        pool_ = &pool;
+        const bool completed = run_all(first, last, threads);
+        if (!completed) pool.abandon();
+        pool_ = nullptr;
+        return completed;
+    }
+
+    RunState& state() { return state_; }
+
+  private:
+    bool run_all(std::size_t first, std::size_t last, std::size_t threads) {
         std::size_t next = first;
         while (next < last || !running_.empty()) {
             while (next < last && running_.size() < threads) start(next++, threads > 1);
@@ -150,18 +51,11 @@ class Runner {
                 continue;
             }
             finish(item->first);
-            if (!record(item->first, std::move(item->second))) {
-                abandon_running();
-                return false;
-            }
+            if (!record(item->first, std::move(item->second))) return false;
         }
         return true;
     }
 
-    RunState& state() { return state_; }
-    std::vector<TestDescriptor>& tests() { return tests_; }
-
-  private:
     bool skipped(const TestDescriptor& test) const {
         return test.ignore || (!setup_.options->run_tests && !test.body.is_benchmark());
     }
@@ -169,31 +63,13 @@ class Runner {
     void start(std::size_t index, bool warn) {
         const TestDescriptor& test = tests_[index];
         setup_.formatter->test_start(test);
-        Running running{index, Clock::now() + warning_delay, !warn, {}};
+        running_.push_back({index, Clock::now() + warning_delay, !warn});
         if (skipped(test)) {
             channel_->push(index, TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}});
-        } else {
-            running.thread = spawn(index);
+        } else if (!pool_->submit(index, test)) {
+            // The system is short of threads for now: run it here instead.
+            channel_->push(index, run_test(test, flags_));
         }
-        running_.push_back(std::move(running));
-    }
-
-    std::thread spawn(std::size_t index) {
-        const TestDescriptor test = tests_[index];
-        try {
-            return std::thread([channel = channel_, flags = flags_, test, index] {
-                set_current_thread_name(test.name);
-                channel->push(index, run_with_flags(test, flags));
-            });
-        } catch (const std::system_error& error) {
-            if (error.code() != std::errc::resource_unavailable_try_again) {
-                throw FatalError{"failed to spawn thread to run test: " +
-                                 std::string(error.what())};
-            }
-        }
-        // The system is short of threads for now: run it here instead.
-        channel_->push(index, run_with_flags(test, flags_));
-        return {};
     }
 
     std::optional<Clock::time_point> earliest_deadline() const {
@@ -216,19 +92,11 @@ class Runner {
 
     void finish(std::size_t index) {
         for (auto it = running_.begin(); it != running_.end(); ++it) {
-            if (it->index != index) continue;
-            if (it->thread.joinable()) it->thread.join();
-            running_.erase(it);
-            return;
+            if (it->index == index) {
+                running_.erase(it);
+                return;
+            }
         }
-    }
-
-    void abandon_running() {
-        // Fail-fast does not wait for tests still running.
-        for (Running& running : running_) {
-            if (running.thread.joinable()) running.thread.detach();
-        }
-        running_.clear();
     }
 
     // Fires the result event and records the outcome; false when the run must stop.
@@ -294,15 +162,12 @@ class Runner {
     RunFlags flags_;
     std::vector<TestDescriptor> tests_;
     std::shared_ptr<ResultChannel> channel_ = std::make_shared<ResultChannel>();
+    WorkerPool* pool_ = nullptr;
     std::deque<Running> running_;
     RunState state_;
 };
 
 }  // namespace
-
-TestResult run_one(const TestDescriptor& test, const Options& options) {
-    return run_with_flags(test, flags_of(options));
-}
 
 bool run_tests(const RunSetup& setup, Selection selection) {
     const Options& options = *setup.options;

@@ -28,7 +28,4 @@ struct RunSetup {
 void list_tests(const Options& options, Formatter& formatter, const LogFile* log,
                 const Selection& selection);
 
-// Runs one test on the calling thread: capture, body, outcome.
-[[nodiscard]] TestResult run_one(const TestDescriptor& test, const Options& options);
-
 }  // namespace verdict

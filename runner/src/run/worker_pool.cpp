@@ -1,0 +1,95 @@
+#include "run/worker_pool.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+
+#include "failure/thread_name.hpp"
+#include "run/fatal.hpp"
+#include "run/result_channel.hpp"
+
+namespace verdict {
+
+struct WorkerPool::Shared {
+    struct Job {
+        std::size_t index;
+        TestDescriptor test;
+    };
+
+    RunFlags flags;
+    std::shared_ptr<ResultChannel> channel;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    std::size_t idle = 0;
+    bool stopping = false;
+
+    void work() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            ++idle;
+            wake.wait(lock, [this] { return !jobs.empty() || stopping; });
+            --idle;
+            if (jobs.empty()) return;
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            set_current_thread_name(job.test.name);
+            channel->push(job.index, run_test(job.test, flags));
+            lock.lock();
+        }
+    }
+};
+
+WorkerPool::WorkerPool(std::size_t max_workers, RunFlags flags,
+                       std::shared_ptr<ResultChannel> channel)
+    : max_workers_(max_workers), shared_(std::make_shared<Shared>()) {
+    shared_->flags = flags;
+    shared_->channel = std::move(channel);
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        const std::lock_guard guard(shared_->mutex);
+        shared_->stopping = true;
+    }
+    shared_->wake.notify_all();
+    for (std::thread& worker : workers_) {
+        if (worker.joinable()) worker.join();
+    }
+}
+
+void WorkerPool::abandon() {
+    for (std::thread& worker : workers_) worker.detach();
+    workers_.clear();
+}
+
+bool WorkerPool::submit(std::size_t index, const TestDescriptor& test) {
+    bool needs_worker = false;
+    {
+        const std::lock_guard guard(shared_->mutex);
+        shared_->jobs.push_back({index, test});
+        needs_worker = shared_->idle < shared_->jobs.size() && workers_.size() < max_workers_;
+    }
+    if (needs_worker) {
+        try {
+            workers_.emplace_back([shared = shared_] { shared->work(); });
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::resource_unavailable_try_again) {
+                throw FatalError{"failed to spawn thread to run test: " +
+                                 std::string(error.what())};
+            }
+            if (workers_.empty()) {
+                // Nobody will take the job: the caller runs it instead.
+                const std::lock_guard guard(shared_->mutex);
+                shared_->jobs.pop_back();
+                return false;
+            }
+        }
+    }
+    shared_->wake.notify_one();
+    return true;
+}
+
+}  // namespace verdict
