@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cdata_reference.hpp"
 #include "text/json.hpp"
 #include "text/utf8.hpp"
 #include "text/xml.hpp"
@@ -32,27 +33,6 @@ void check_json(std::string_view input) {
     }
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t found; (found = text.find(from, start)) != std::string::npos;
-         start = found + from.size()) {
-        out.append(text, start, found - start);
-        out += to;
-    }
-    out.append(text, start);
-    text = std::move(out);
-}
-
-// The character-data steps one after another, for text XML can hold as it is.
-std::string cdata_step_by_step(std::string text) {
-    replace_all(text, "]]>", "]]]]><![CDATA[>");
-    replace_all(text, "<?", "<]]><![CDATA[?");
-    replace_all(text, "\n", "]]>&#xA;<![CDATA[");
-    replace_all(text, "<![CDATA[]]>", "");
-    return "<![CDATA[" + text + "]]>";
-}
-
 bool fit_for_xml(std::string_view text) {
     if (!verdict::utf8::is_valid(text)) return false;
     if (text.find("\uFFFE") != std::string_view::npos) return false;
@@ -67,7 +47,7 @@ bool fit_for_xml(std::string_view text) {
 
 void check_cdata(std::string_view input) {
     const std::string out = verdict::cdata(input);
-    if (fit_for_xml(input)) require(out == cdata_step_by_step(std::string(input)));
+    if (fit_for_xml(input)) require(out == cdata_reference::cdata_step_by_step(std::string(input)));
     require(out.starts_with("<![CDATA[") && out.ends_with("]]>"));
     require(out.find('\n') == std::string::npos);
     require(verdict::utf8::is_valid(out));

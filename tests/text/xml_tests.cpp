@@ -1,3 +1,4 @@
+#include "cdata_reference.hpp"
 #include "text/xml.hpp"
 
 #include <gtest/gtest.h>
@@ -43,31 +44,6 @@ TEST(Cdata, SplitsSectionsAtTerminatorsDeclarationsAndLineFeeds) {
     }
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t found; (found = text.find(from, start)) != std::string::npos;
-         start = found + from.size()) {
-        out.append(text, start, found - start);
-        out += to;
-    }
-    out.append(text, start);
-    text = std::move(out);
-}
-
-// The character-data steps carried out one after another. Only the empty
-// sections that line feeds make are removed, never text the output held:
-// "\x01" marks the openings that line feeds bring (the text cannot hold it,
-// as control characters become U+FFFD first).
-std::string cdata_step_by_step(std::string text) {
-    replace_all(text, "]]>", "]]]]><![CDATA[>");
-    replace_all(text, "<?", "<]]><![CDATA[?");
-    replace_all(text, "\n", "]]>&#xA;\x01");
-    replace_all(text, "\x01]]>", "");
-    replace_all(text, "\x01", "<![CDATA[");
-    return "<![CDATA[" + text + "]]>";
-}
-
 TEST(Cdata, EqualsTheStepsCarriedOutOneAfterAnother) {
     const std::vector<std::string> pieces = {
         "]",         "]]",           "]]>", ">", "<",     "?", "<?",     "\n",    "\n\n",
@@ -80,7 +56,7 @@ TEST(Cdata, EqualsTheStepsCarriedOutOneAfterAnother) {
         std::string input;
         for (int n = count(random); n > 0; --n) input += pieces[piece(random)];
         const std::string result = verdict::cdata(input);
-        ASSERT_EQ(result, cdata_step_by_step(input)) << "input: " << input;
+        ASSERT_EQ(result, cdata_reference::cdata_step_by_step(input)) << "input: " << input;
         ASSERT_EQ(result.find('\n'), std::string::npos);
     }
 }
