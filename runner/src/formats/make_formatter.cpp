@@ -1,4 +1,6 @@
 #include "formats/events.hpp"
+#include "formats/json.hpp"
+#include "formats/junit.hpp"
 #include "formats/pretty.hpp"
 #include "formats/terse.hpp"
 
@@ -8,9 +10,11 @@ std::unique_ptr<Formatter> make_formatter(const FormatContext& context) {
     switch (context.options->format) {
         case Format::Terse:
             return std::make_unique<TerseFormatter>(context);
-        case Format::Pretty:
         case Format::Json:
+            return std::make_unique<JsonFormatter>(context);
         case Format::Junit:
+            return std::make_unique<JunitFormatter>(context);
+        case Format::Pretty:
             break;
     }
     return std::make_unique<PrettyFormatter>(context);

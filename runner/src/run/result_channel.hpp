@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "formats/events.hpp"
+#include "run/spin_wait.hpp"
 
 namespace verdict {
 
@@ -18,6 +20,7 @@ class ResultChannel {
         {
             const std::lock_guard guard(mutex_);
             items_.emplace_back(index, std::move(result));
+            count_.fetch_add(1, std::memory_order_release);
         }
         ready_.notify_one();
     }
@@ -25,6 +28,7 @@ class ResultChannel {
     // The next result, or nothing when `deadline` passed first.
     std::optional<std::pair<std::size_t, TestResult>> pop(
         std::optional<std::chrono::steady_clock::time_point> deadline) {
+        static_cast<void>(spin_until([this] { return count_.load(std::memory_order_acquire) > 0; }));
         std::unique_lock lock(mutex_);
         const auto has_item = [this] { return !items_.empty(); };
         if (deadline) {
@@ -34,6 +38,7 @@ class ResultChannel {
         }
         auto item = std::move(items_.front());
         items_.pop_front();
+        count_.fetch_sub(1, std::memory_order_relaxed);
         return item;
     }
 
@@ -41,6 +46,7 @@ class ResultChannel {
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::pair<std::size_t, TestResult>> items_;
+    std::atomic<std::size_t> count_{0};
 };
 
 }  // namespace verdict

@@ -1,5 +1,6 @@
 #include "run/worker_pool.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include "failure/thread_name.hpp"
 #include "run/fatal.hpp"
 #include "run/result_channel.hpp"
+#include "run/spin_wait.hpp"
 
 namespace verdict {
 
@@ -22,6 +24,7 @@ struct WorkerPool::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> jobs;
+    std::atomic<std::size_t> pending{0};
     std::size_t idle = 0;
     bool stopping = false;
 
@@ -29,11 +32,17 @@ struct WorkerPool::Shared {
         std::unique_lock lock(mutex);
         for (;;) {
             ++idle;
+            if (jobs.empty() && !stopping) {
+                lock.unlock();
+                static_cast<void>(spin_until([this] { return pending.load(std::memory_order_acquire) > 0; }));
+                lock.lock();
+            }
             wake.wait(lock, [this] { return !jobs.empty() || stopping; });
             --idle;
             if (jobs.empty()) return;
             Job job = std::move(jobs.front());
             jobs.pop_front();
+            pending.fetch_sub(1, std::memory_order_relaxed);
             lock.unlock();
             set_current_thread_name(job.test.name);
             channel->push(job.index, run_test(job.test, flags));
@@ -70,6 +79,7 @@ bool WorkerPool::submit(std::size_t index, const TestDescriptor& test) {
     {
         const std::lock_guard guard(shared_->mutex);
         shared_->jobs.push_back({index, test});
+        shared_->pending.fetch_add(1, std::memory_order_release);
         needs_worker = shared_->idle < shared_->jobs.size() && workers_.size() < max_workers_;
     }
     if (needs_worker) {
@@ -84,6 +94,7 @@ bool WorkerPool::submit(std::size_t index, const TestDescriptor& test) {
                 // Nobody will take the job: the caller runs it instead.
                 const std::lock_guard guard(shared_->mutex);
                 shared_->jobs.pop_back();
+                shared_->pending.fetch_sub(1, std::memory_order_relaxed);
                 return false;
             }
         }

@@ -1,0 +1,169 @@
+#include "formats/json.hpp"
+
+#include <string_view>
+
+#include "text/json.hpp"
+#include "text/numbers.hpp"
+#include "text/utf8.hpp"
+
+namespace verdict {
+namespace {
+
+std::string open_object(std::string_view type) {
+    std::string line = "{ \"type\": \"";
+    line += type;
+    line += '"';
+    return line;
+}
+
+// `, "key": value` with the value as it is: numbers and booleans.
+void add_raw(std::string& line, std::string_view key, std::string_view value) {
+    line += ", \"";
+    line += key;
+    line += "\": ";
+    line += value;
+}
+
+void add_text(std::string& line, std::string_view key, std::string_view value) {
+    line += ", \"";
+    line += key;
+    line += "\": \"";
+    append_json_escaped(line, value);
+    line += '"';
+}
+
+void add_count(std::string& line, std::string_view key, std::uint64_t value) {
+    add_raw(line, key, std::to_string(value));
+}
+
+void add_seconds(std::string& line, std::string_view key, std::chrono::nanoseconds value) {
+    add_raw(line, key, {});
+    append_seconds(line, value);
+}
+
+// Captured bytes as text; valid UTF-8, the usual case, is escaped without a copy.
+void add_output(std::string& line, std::string_view output) {
+    if (utf8::is_valid(output)) {
+        add_text(line, "stdout", output);
+    } else {
+        add_text(line, "stdout", decode_lossy(output));
+    }
+}
+
+std::string_view event_of(OutcomeKind kind) {
+    switch (kind) {
+        case OutcomeKind::Passed:
+            return "ok";
+        case OutcomeKind::Ignored:
+            return "ignored";
+        case OutcomeKind::Failed:
+        case OutcomeKind::FailedWithNote:
+        case OutcomeKind::TimeFailed:
+        case OutcomeKind::Bench:
+            break;
+    }
+    return "failed";
+}
+
+}  // namespace
+
+void JsonFormatter::write_line(std::string& line) const {
+    line += " }\n";
+    context_.console->write(line);
+}
+
+void JsonFormatter::run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+    std::string line = open_object("suite");
+    add_text(line, "event", "started");
+    add_count(line, "test_count", test_count);
+    if (shuffle_seed) add_count(line, "shuffle_seed", *shuffle_seed);
+    write_line(line);
+}
+
+void JsonFormatter::test_start(const TestDescriptor& test) {
+    std::string line = open_object("test");
+    add_text(line, "event", "started");
+    add_text(line, "name", test.name);
+    write_line(line);
+}
+
+void JsonFormatter::timeout(const TestDescriptor& test) {
+    std::string line = open_object("test");
+    add_text(line, "event", "timeout");
+    add_text(line, "name", test.name);
+    write_line(line);
+}
+
+void JsonFormatter::test_result(const TestResult& result, const RunState&) {
+    const Outcome& outcome = result.outcome;
+    if (outcome.kind == OutcomeKind::Bench) {
+        write_bench(result);
+        return;
+    }
+    const TestDescriptor& test = *result.test;
+    std::string line = open_object("test");
+    add_text(line, "name", test.name);
+    add_text(line, "event", event_of(outcome.kind));
+    if (result.exec_time) add_seconds(line, "exec_time", *result.exec_time);
+    // The run's own output, never the note the console report appends to it.
+    const bool show = outcome.kind != OutcomeKind::Passed || context_.options->show_output;
+    if (show && !result.output.empty()) add_output(line, result.output);
+    if (outcome.kind == OutcomeKind::TimeFailed) add_text(line, "reason", "time limit exceeded");
+    if (outcome.kind == OutcomeKind::FailedWithNote) add_text(line, "message", outcome.note);
+    if (outcome.kind == OutcomeKind::Ignored && test.ignore_message) {
+        add_text(line, "message", *test.ignore_message);
+    }
+    write_line(line);
+}
+
+void JsonFormatter::write_bench(const TestResult& result) const {
+    std::string line = open_object("bench");
+    add_text(line, "name", result.test->name);
+    add_count(line, "median", result.outcome.bench.median_ns);
+    add_count(line, "deviation", result.outcome.bench.deviation_ns);
+    write_line(line);
+}
+
+void JsonFormatter::run_end(const RunState& state) {
+    std::string line = open_object("suite");
+    add_text(line, "event", state.failed == 0 ? "ok" : "failed");
+    add_count(line, "passed", state.passed);
+    add_count(line, "failed", state.failed);
+    add_count(line, "ignored", state.ignored);
+    add_count(line, "measured", state.measured);
+    add_count(line, "filtered_out", state.filtered_out);
+    add_seconds(line, "exec_time", state.run_time);
+    write_line(line);
+}
+
+void JsonFormatter::list_start() {
+    std::string line = open_object("suite");
+    add_text(line, "event", "discovery");
+    write_line(line);
+}
+
+void JsonFormatter::list_test(const TestDescriptor& test, ListedKind kind) {
+    std::string line = open_object(kind == ListedKind::Test ? "test" : "benchmark");
+    add_text(line, "event", "discovered");
+    add_text(line, "name", test.name);
+    add_raw(line, "ignore", test.ignore ? "true" : "false");
+    add_text(line, "ignore_message", test.ignore_message.value_or(""));
+    add_text(line, "source_path", test.source_path);
+    add_count(line, "start_line", test.start_line);
+    add_count(line, "start_col", test.start_col);
+    add_count(line, "end_line", test.end_line);
+    add_count(line, "end_col", test.end_col);
+    write_line(line);
+}
+
+void JsonFormatter::list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) {
+    std::string line = open_object("suite");
+    add_text(line, "event", "completed");
+    add_count(line, "tests", tests);
+    add_count(line, "benchmarks", benchmarks);
+    add_count(line, "total", tests + benchmarks);
+    add_count(line, "ignored", ignored);
+    write_line(line);
+}
+
+}  // namespace verdict

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "formats/events.hpp"
+
+namespace verdict {
+
+// One JSON object per event, each on a line of its own, written as the event
+// happens so that a reading tool follows the run live.
+class JsonFormatter final : public Formatter {
+  public:
+    explicit JsonFormatter(const FormatContext& context) : context_(context) {}
+
+    void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+    void test_start(const TestDescriptor& test) override;
+    void timeout(const TestDescriptor& test) override;
+    void test_result(const TestResult& result, const RunState& state) override;
+    void run_end(const RunState& state) override;
+
+    void list_start() override;
+    void list_test(const TestDescriptor& test, ListedKind kind) override;
+    void list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) override;
+
+  private:
+    // Closes the object and writes the whole line at once, so lines never split.
+    void write_line(std::string& line) const;
+
+    void write_bench(const TestResult& result) const;
+
+    FormatContext context_;
+};
+
+}  // namespace verdict

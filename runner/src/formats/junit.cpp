@@ -1,0 +1,173 @@
+#include "formats/junit.hpp"
+
+#include <string_view>
+
+#include "run/fatal.hpp"
+#include "text/numbers.hpp"
+#include "text/xml.hpp"
+
+namespace verdict {
+namespace {
+
+// The class of a unit test that sits at the top level, outside any namespace.
+constexpr std::string_view top_level_class = "tests";
+
+struct CaseName {
+    std::string_view class_name;
+    std::string_view name;
+};
+
+std::string_view trim(std::string_view text) {
+    constexpr std::string_view space = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+CaseName unit_case_name(std::string_view name) {
+    const std::size_t last = name.rfind("::");
+    if (last == std::string_view::npos) return {top_level_class, name};
+    return {name.substr(0, last), name.substr(last + 2)};
+}
+
+// "{class} - {name}"; a name not of exactly two such parts is written as a
+// test of unknown kind rather than guessed at.
+CaseName example_case_name(std::string_view name) {
+    constexpr std::string_view separator = " - ";
+    const std::size_t at = name.find(separator);
+    if (at == std::string_view::npos ||
+        name.find(separator, at + separator.size()) != std::string_view::npos) {
+        return {"unknown", name};
+    }
+    return {trim(name.substr(0, at)), trim(name.substr(at + separator.size()))};
+}
+
+CaseName case_name_of(const TestDescriptor& test) {
+    switch (test.test_kind) {
+        case TestKind::Integration:
+            return {"integration", test.name};
+        case TestKind::Unit:
+            return unit_case_name(test.name);
+        case TestKind::Example:
+            return example_case_name(test.name);
+        case TestKind::Unknown:
+            break;
+    }
+    return {"unknown", test.name};
+}
+
+// "<testcase classname=.. name=.. time=..", left open for what follows.
+std::string case_head(const TestDescriptor& test, OutcomeKind kind, std::chrono::nanoseconds time) {
+    const CaseName names = case_name_of(test);
+    std::string head = "<testcase classname=\"";
+    if (kind == OutcomeKind::Bench) head += "benchmark::";
+    append_xml_attribute(head, names.class_name);
+    head += "\" name=\"";
+    append_xml_attribute(head, names.name);
+    head += "\" time=\"";
+    append_seconds(head, time);
+    head += '"';
+    return head;
+}
+
+bool shows_output(OutcomeKind kind, bool show_successes) {
+    switch (kind) {
+        case OutcomeKind::Passed:
+            return show_successes;
+        case OutcomeKind::Failed:
+        case OutcomeKind::FailedWithNote:
+            return true;
+        case OutcomeKind::Ignored:
+        case OutcomeKind::TimeFailed:
+        case OutcomeKind::Bench:
+            break;
+    }
+    return false;
+}
+
+}  // namespace
+
+void JunitFormatter::write_piece(std::string_view piece) const {
+    if (piece.find('\n') != std::string_view::npos) {
+        throw FatalError{
+            "a piece of the JUnit report holds a line break, which would split the "
+            "document's single line"};
+    }
+    context_.console->write(piece);
+}
+
+void JunitFormatter::run_start(std::size_t, std::optional<std::uint64_t>) {
+    write_piece(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+}
+
+void JunitFormatter::test_result(const TestResult& result, const RunState&) {
+    const OutcomeKind kind = result.outcome.kind;
+    if (kind == OutcomeKind::Ignored) return;
+    Case test_case{
+        result.test, kind, {}, result.exec_time.value_or(std::chrono::nanoseconds{0}), {}};
+    if (kind == OutcomeKind::Bench) {
+        test_case.time = std::chrono::nanoseconds(result.outcome.bench.total_ns);
+    }
+    if (kind == OutcomeKind::FailedWithNote) test_case.note = result.outcome.note;
+    if (!result.output.empty() && shows_output(kind, context_.options->show_output)) {
+        test_case.system_out = cdata(result.output);
+    }
+    cases_.push_back(std::move(test_case));
+}
+
+void JunitFormatter::run_end(const RunState& state) {
+    std::string header = R"(<testsuites><testsuite name="test" package="test" id="0" errors="0")";
+    header += " failures=\"" + std::to_string(state.failed) + "\" tests=\"" +
+              std::to_string(state.total) + "\" skipped=\"" + std::to_string(state.ignored) +
+              "\" >";
+    write_piece(header);
+    for (const Case& test_case : cases_) write_case(test_case);
+    write_piece("<system-out/><system-err/></testsuite></testsuites>");
+    context_.console->write("\n");
+}
+
+void JunitFormatter::write_case(const Case& test_case) const {
+    std::string head = case_head(*test_case.test, test_case.kind, test_case.time);
+    std::string_view tail;
+    switch (test_case.kind) {
+        case OutcomeKind::Passed:
+            if (test_case.system_out.empty()) {
+                head += "/>";
+                break;
+            }
+            head += "><system-out>";
+            tail = "</system-out></testcase>";
+            break;
+        case OutcomeKind::Failed:
+        case OutcomeKind::FailedWithNote:
+            if (test_case.kind == OutcomeKind::Failed) {
+                head += R"(><failure type="assert"/>)";
+            } else {
+                head += R"(><failure message=")";
+                append_xml_attribute(head, test_case.note);
+                head += R"(" type="assert"/>)";
+            }
+            if (test_case.system_out.empty()) {
+                head += "</testcase>";
+                break;
+            }
+            head += "<system-out>";
+            tail = "</system-out></testcase>";
+            break;
+        case OutcomeKind::TimeFailed:
+            head += R"(><failure type="timeout"/></testcase>)";
+            break;
+        case OutcomeKind::Bench:
+            head += " />";
+            break;
+        case OutcomeKind::Ignored:
+            return;
+    }
+    write_piece(head);
+    if (tail.empty()) return;
+    // The output goes out as it is held, never copied into a bigger piece.
+    write_piece(test_case.system_out);
+    write_piece(tail);
+}
+
+}  // namespace verdict

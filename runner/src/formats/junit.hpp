@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "formats/events.hpp"
+#include "formats/pretty.hpp"
+
+namespace verdict {
+
+// One JUnit XML document on a single line. Results are held until the run
+// ends; an interrupted run leaves only the XML declaration.
+class JunitFormatter final : public Formatter {
+  public:
+    explicit JunitFormatter(const FormatContext& context) : context_(context), listing_(context) {}
+
+    void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+    void test_start(const TestDescriptor&) override {}
+    void timeout(const TestDescriptor&) override {}
+    void test_result(const TestResult& result, const RunState& state) override;
+    void run_end(const RunState& state) override;
+
+    // A listing has no XML form; it reads as the pretty one.
+    void list_start() override { listing_.list_start(); }
+    void list_test(const TestDescriptor& test, ListedKind kind) override {
+        listing_.list_test(test, kind);
+    }
+    void list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) override {
+        listing_.list_end(tests, benchmarks, ignored);
+    }
+
+  private:
+    // Only what the document shows: big outputs are kept once, already as
+    // character data, and ignored tests not at all.
+    struct Case {
+        const TestDescriptor* test = nullptr;
+        OutcomeKind kind = OutcomeKind::Passed;
+        std::string note;
+        std::chrono::nanoseconds time{0};
+        std::string system_out;  // empty when the case shows no output
+    };
+
+    void write_case(const Case& test_case) const;
+    // Stops the runner rather than let a line break split the document's line.
+    void write_piece(std::string_view piece) const;
+
+    FormatContext context_;
+    PrettyFormatter listing_;
+    std::vector<Case> cases_;
+};
+
+}  // namespace verdict

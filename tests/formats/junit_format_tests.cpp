@@ -1,0 +1,203 @@
+// The JUnit document for synthetic events: every byte, single line, valid.
+
+#include "formats/junit.hpp"
+
+#include <gtest/gtest.h>
+
+#include "junit_schema.hpp"
+#include "recording_console.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using format_test::named;
+using format_test::RecordingConsole;
+using format_test::result_of;
+using verdict::OutcomeKind;
+using verdict::TestKind;
+
+const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+const std::string suite_tail = "<system-out/><system-err/></testsuite></testsuites>\n";
+
+std::string suite_head(std::size_t failed, std::size_t total, std::size_t skipped) {
+    return R"(<testsuites><testsuite name="test" package="test" id="0" errors="0" failures=")" +
+           std::to_string(failed) + "\" tests=\"" + std::to_string(total) + "\" skipped=\"" +
+           std::to_string(skipped) + "\" >";
+}
+
+class JunitDocument : public testing::Test {
+  protected:
+    verdict::JunitFormatter formatter() const {
+        return verdict::JunitFormatter({&recording.console(), &options, false, 0});
+    }
+
+    // The whole document for a run of these results, each counted as failed or not.
+    std::string document_of(const std::vector<verdict::TestResult>& results) const {
+        auto junit = formatter();
+        verdict::RunState state;
+        state.total = results.size();
+        junit.run_start(results.size(), std::nullopt);
+        for (const verdict::TestResult& result : results) {
+            junit.test_result(result, state);
+            if (result.outcome.failed()) ++state.failed;
+        }
+        junit.run_end(state);
+        return recording.text();
+    }
+
+    RecordingConsole recording;
+    verdict::Options options;
+};
+
+TEST_F(JunitDocument, HoldsResultsUntilTheRunEndsThenWritesOneLine) {
+    const auto quiet = named("pass_quiet");
+    const auto plain = named("fail_plain");
+    const auto skipped = named("skipped");
+    const auto noted = named("fail_note");
+    const auto slow = named("too_slow");
+    const auto silent = named("fail_silent");
+    auto junit = formatter();
+    junit.run_start(6, 7);
+    EXPECT_EQ(recording.text(), declaration);
+
+    verdict::RunState state;
+    junit.test_start(quiet);
+    junit.timeout(quiet);
+    junit.test_result(result_of(quiet, {}, "chatter"), state);
+    junit.test_result(result_of(plain, {OutcomeKind::Failed}, "a]]>b\nc"), state);
+    junit.test_result(result_of(skipped, {OutcomeKind::Ignored}), state);
+    junit.test_result(result_of(noted, {OutcomeKind::FailedWithNote, "wrong text"}, "x"), state);
+    junit.test_result(result_of(slow, {OutcomeKind::TimeFailed}, "slow", 1250ms), state);
+    junit.test_result(result_of(silent, {OutcomeKind::Failed}), state);
+    // Nothing per test: an interrupted run leaves only the declaration.
+    EXPECT_EQ(recording.text(), "");
+
+    state.total = 6;
+    state.passed = 1;
+    state.failed = 4;
+    state.ignored = 1;
+    junit.run_end(state);
+    EXPECT_EQ(recording.text(),
+              suite_head(4, 6, 1) +
+                  R"(<testcase classname="integration" name="pass_quiet" time="0"/>)"
+                  R"(<testcase classname="integration" name="fail_plain" time="0">)"
+                  R"(<failure type="assert"/><system-out><![CDATA[a]]]]><![CDATA[>b]]>&#xA;)"
+                  R"(<![CDATA[c]]></system-out></testcase>)"
+                  R"(<testcase classname="integration" name="fail_note" time="0">)"
+                  R"(<failure message="wrong text" type="assert"/>)"
+                  R"(<system-out><![CDATA[x]]></system-out></testcase>)"
+                  R"(<testcase classname="integration" name="too_slow" time="1.25">)"
+                  R"(<failure type="timeout"/></testcase>)"
+                  R"(<testcase classname="integration" name="fail_silent" time="0">)"
+                  R"(<failure type="assert"/></testcase>)" +
+                  suite_tail);
+}
+
+struct NameCase {
+    std::string name;
+    TestKind kind;
+    std::string element;
+};
+
+TEST_F(JunitDocument, ClassAndNameFollowTheTestKind) {
+    const std::vector<NameCase> cases = {
+        {"a::b", TestKind::Integration, R"(classname="integration" name="a::b")"},
+        {"store::rows::keeps_order", TestKind::Unit,
+         R"(classname="store::rows" name="keeps_order")"},
+        {"top_level", TestKind::Unit, R"(classname="tests" name="top_level")"},
+        {"ends::", TestKind::Unit, R"(classname="ends" name="")"},
+        {"guide.md - parse", TestKind::Unit, R"(classname="tests" name="guide.md - parse")"},
+        {" guide.md\t - \tparse (line 12) ", TestKind::Example,
+         R"x(classname="guide.md" name="parse (line 12)")x"},
+        {"guide.md\t-\tparse", TestKind::Example,
+         R"(classname="unknown" name="guide.md&#x9;-&#x9;parse")"},
+        {"no separator", TestKind::Example, R"(classname="unknown" name="no separator")"},
+        {"a - b - c", TestKind::Example, R"(classname="unknown" name="a - b - c")"},
+        {"x::y", TestKind::Unknown, R"(classname="unknown" name="x::y")"},
+    };
+    for (const NameCase& c : cases) {
+        const auto test = named(c.name, c.kind);
+        EXPECT_EQ(document_of({result_of(test, {})}), declaration + suite_head(0, 1, 0) +
+                                                          "<testcase " + c.element +
+                                                          " time=\"0\"/>" + suite_tail)
+            << c.name;
+    }
+}
+
+TEST_F(JunitDocument, BenchmarkCaseTakesItsTotalMeasuredTime) {
+    const auto test = named("codec::encode", TestKind::Unit);
+    EXPECT_EQ(document_of({result_of(test, {OutcomeKind::Bench, {}, {120, 7, 2'500'000'000}})}),
+              declaration + suite_head(0, 1, 0) +
+                  R"(<testcase classname="benchmark::codec" name="encode" time="2.5" />)" +
+                  suite_tail);
+}
+
+TEST_F(JunitDocument, PassedOutputOnlyWhenSuccessesAreShown) {
+    const auto test = named("chatty");
+    const std::string hidden = R"(<testcase classname="integration" name="chatty" time="0"/>)";
+    const std::string shown =
+        R"(<testcase classname="integration" name="chatty" time="0">)"
+        R"(<system-out><![CDATA[hi]]>&#xA;<![CDATA[]]></system-out></testcase>)";
+    const struct {
+        bool show;
+        std::string output;
+        std::string element;
+    } cases[] = {{false, "hi\n", hidden}, {true, "hi\n", shown}, {true, "", hidden}};
+    for (const auto& c : cases) {
+        options.show_output = c.show;
+        EXPECT_EQ(document_of({result_of(test, {}, c.output)}),
+                  declaration + suite_head(0, 1, 0) + c.element + suite_tail)
+            << c.show << " " << c.output;
+    }
+}
+
+TEST_F(JunitDocument, TimesAreSecondsInShortestForm) {
+    const auto fast = named("fast");
+    const auto slow = named("slow");
+    EXPECT_EQ(document_of({result_of(fast, {}, "", 12'300'000ns),
+                           result_of(slow, {OutcomeKind::Failed}, "", 1500ms)}),
+              declaration + suite_head(1, 2, 0) +
+                  R"(<testcase classname="integration" name="fast" time="0.0123"/>)"
+                  R"(<testcase classname="integration" name="slow" time="1.5">)"
+                  R"(<failure type="assert"/></testcase>)" +
+                  suite_tail);
+}
+
+TEST_F(JunitDocument, OddNamesNotesAndOutputStayOnOneValidLine) {
+    const auto quoted = named("say \"hi\" <now> & then");
+    const auto nested = named("outer\"q::inner<x>", TestKind::Unit);
+    const std::string note =
+        "panic did not contain expected string\n      panic message: \"a&b\"\n expected "
+        "substring: \"<c>\"";
+    const std::string output = "ctl\x01\x1b done\n]]> <?pi\xfe";
+    const std::string document = document_of({
+        result_of(quoted, {OutcomeKind::FailedWithNote, note}, output),
+        result_of(nested, {OutcomeKind::Failed}, "\x0b"),
+    });
+    EXPECT_EQ(
+        document,
+        declaration + suite_head(2, 2, 0) +
+            R"(<testcase classname="integration" name="say &quot;hi&quot; &lt;now&gt; &amp; then" time="0">)"
+            R"(<failure message="panic did not contain expected string&#xA;      panic message: )"
+            R"(&quot;a&amp;b&quot;&#xA; expected substring: &quot;&lt;c&gt;&quot;" type="assert"/>)"
+            "<system-out><![CDATA[ctl\uFFFD\uFFFD done]]>&#xA;<![CDATA[]]]]><![CDATA[> "
+            "<]]><![CDATA[?pi\uFFFD]]></system-out></testcase>"
+            R"(<testcase classname="outer&quot;q" name="inner&lt;x&gt;" time="0">)"
+            "<failure type=\"assert\"/><system-out><![CDATA[\uFFFD]]></system-out></testcase>" +
+            suite_tail);
+    EXPECT_EQ(document.find('\n'), document.size() - 1);
+    EXPECT_EQ(format_test::junit_schema_errors(document, JUNIT_SCHEMA), "");
+}
+
+TEST_F(JunitDocument, ListingReadsAsThePrettyListing) {
+    const auto first = named("alpha");
+    const auto second = named("beta");
+    auto junit = formatter();
+    junit.list_start();
+    junit.list_test(first, verdict::ListedKind::Test);
+    junit.list_test(second, verdict::ListedKind::Benchmark);
+    junit.list_end(1, 1, 0);
+    EXPECT_EQ(recording.text(), "alpha: test\nbeta: benchmark\n\n1 test, 1 benchmark\n");
+}
+
+}  // namespace
