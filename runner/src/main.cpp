@@ -74,12 +74,13 @@ T or_stop(std::variant<T, BadSetting> value) {
 }
 
 // Lists or runs the selected tests; false when a selected test failed.
-bool list_or_run(const Options& options, const std::vector<TestDescriptor>& tests,
-                 std::chrono::steady_clock::time_point started) {
+bool list_or_run(const Options& options, const std::vector<TestDescriptor>& tests) {
     const EnvLookup env = process_environment();
     std::optional<LogFile> log;
     if (options.logfile) log.emplace(*options.logfile);
     const LogFile* log_file = log ? &*log : nullptr;
+    // The run time counts from here: selection is part of the run.
+    const auto started = std::chrono::steady_clock::now();
     Selection selection = select_tests(tests, options);
 
     if (options.list) {
@@ -110,7 +111,6 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
 
 void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
                std::optional<Options> preset) {
-    const auto started = std::chrono::steady_clock::now();
     // A reader that goes away must turn into a write error, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
     install_output_router();
@@ -135,7 +135,7 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
 
     try {
         if (options.logfile) Sink(STDOUT_FILENO).write("warning: `--logfile` is deprecated");
-        if (!list_or_run(options, tests, started)) exit_failed();
+        if (!list_or_run(options, tests)) exit_failed();
     } catch (const OutputError& error) {
         reject(std::string("io error when listing tests: ") + error.what());
     } catch (const FatalError& error) {

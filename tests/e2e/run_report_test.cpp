@@ -119,6 +119,9 @@ std::vector<FailureCase> failure_cases() {
     };
 }
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.mutant; }
+
 class FailureReport : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureReport, ShowsTheCheckTextPositionAndFailedSummary) {
