@@ -73,6 +73,28 @@ TEST(DecodeLossy, OutputIsValidAndStable) {
     }
 }
 
+TEST(LossyDecoder, PiecesSplitAnywhereDecodeAsTheWhole) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> byte(0, 7);
+    const std::string alphabet[] = {"a",    "\xC3",     "\xA9",     "\xE2\x82",
+                                    "\xAC", "\xF0\x9F", "\x98\x80", "\xFF"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string input;
+        for (int n = 0; n < 12; ++n) input += alphabet[byte(random)];
+        std::uniform_int_distribution<std::size_t> cut(0, input.size());
+        std::size_t first = cut(random);
+        std::size_t second = cut(random);
+        if (first > second) std::swap(first, second);
+        std::string streamed;
+        verdict::LossyDecoder decoder;
+        decoder.feed(std::string_view(input).substr(0, first), streamed);
+        decoder.feed(std::string_view(input).substr(first, second - first), streamed);
+        decoder.feed(std::string_view(input).substr(second), streamed);
+        decoder.finish(streamed);
+        ASSERT_EQ(streamed, verdict::decode_lossy(input)) << ::testing::PrintToString(input);
+    }
+}
+
 TEST(Utf8, TellsWellFormedTextFromMalformedBytes) {
     const std::pair<std::string, bool> cases[] = {
         {"", true},

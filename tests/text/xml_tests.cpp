@@ -61,6 +61,26 @@ TEST(Cdata, EqualsTheStepsCarriedOutOneAfterAnother) {
     }
 }
 
+TEST(CdataWriter, PiecesGiveTheSameBytesAsTheWhole) {
+    const std::vector<std::string> pieces = {"]",  "]]>", "<",      "?",
+                                             "\n", "a",   "\u00e9", "<![CDATA["};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(0, 14);
+    for (int i = 0; i < 20000; ++i) {
+        std::vector<std::string> parts(3);
+        for (std::string& part : parts) {
+            for (int n = count(random); n > 0; --n) part += pieces[piece(random)];
+        }
+        std::string streamed;
+        verdict::CdataWriter writer;
+        for (const std::string& part : parts) writer.feed(part, streamed);
+        writer.finish(streamed);
+        ASSERT_EQ(streamed, verdict::cdata(parts[0] + parts[1] + parts[2]))
+            << parts[0] << "|" << parts[1] << "|" << parts[2];
+    }
+}
+
 TEST(XmlAttribute, EscapesMarkupAndWhiteSpaceControls) {
     const std::vector<XmlCase> cases = {
         {"", ""},

@@ -116,4 +116,46 @@ std::string decode_lossy(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// Where a character that the next bytes could still complete begins, or
+// the end when the bytes end on a whole character (or an invalid one).
+std::size_t cut_character_start(std::string_view bytes) {
+    const std::size_t first = bytes.size() > 3 ? bytes.size() - 3 : 0;
+    for (std::size_t pos = bytes.size(); pos-- > first;) {
+        const auto byte = static_cast<unsigned char>(bytes[pos]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+        const utf8::Decoded decoded = utf8::decode_at(bytes, pos);
+        return !decoded.valid && pos + decoded.length == bytes.size() && byte >= 0xC2
+                   ? pos
+                   : bytes.size();
+    }
+    return bytes.size();
+}
+
+}  // namespace
+
+void LossyDecoder::feed(std::string_view bytes, std::string& out) {
+    std::string joined;
+    if (!carry_.empty()) {
+        joined = std::move(carry_);
+        joined.append(bytes);
+        carry_.clear();
+        bytes = joined;
+    }
+    const std::size_t cut = cut_character_start(bytes);
+    carry_.assign(bytes.substr(cut));
+    const std::string_view whole = bytes.substr(0, cut);
+    if (utf8::valid_prefix_length(whole) == whole.size()) {
+        out.append(whole);
+    } else {
+        out += decode_lossy(whole);
+    }
+}
+
+void LossyDecoder::finish(std::string& out) {
+    out += decode_lossy(carry_);
+    carry_.clear();
+}
+
 }  // namespace verdict

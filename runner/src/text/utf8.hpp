@@ -39,4 +39,17 @@ void append_code_point(std::string& out, char32_t code_point);
 // `bytes` as text: every maximal ill-formed subsequence becomes U+FFFD.
 [[nodiscard]] std::string decode_lossy(std::string_view bytes);
 
+// `decode_lossy` for bytes that arrive in pieces: a character cut at the end
+// of a piece waits for the next one. Feeding the pieces in order and
+// finishing appends what `decode_lossy` gives for the whole, always split
+// between characters.
+class LossyDecoder {
+  public:
+    void feed(std::string_view bytes, std::string& out);
+    void finish(std::string& out);
+
+  private:
+    std::string carry_;
+};
+
 }  // namespace verdict

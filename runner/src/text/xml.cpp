@@ -94,25 +94,67 @@ std::string_view attribute_entity(unsigned char c) {
 
 }  // namespace
 
-// One pass with the result of these steps in order: "]]>" becomes
-// "]]]]><![CDATA[>", "<?" becomes "<]]><![CDATA[?", a line feed becomes
-// "]]>&#xA;<![CDATA[", the empty sections that consecutive line feeds make
-// are removed, and the whole is enclosed in a section. A "<![CDATA[" in the
-// text itself is text and never removed.
-std::string cdata(std::string_view input) {
+void CdataWriter::feed(std::string_view input, std::string& out) {
+    if (!started_) {
+        out += section_open;
+        started_ = true;
+    }
     const XmlText xml_text(input);
-    const std::string_view text = xml_text.view();
+    std::string_view text = xml_text.view();
+    std::string joined;
+    if (!carry_.empty()) {
+        joined = std::move(carry_) + std::string(text);
+        carry_.clear();
+        text = joined;
+    }
+    // A "]" or "]]" or "<" at the end may begin a sequence the next piece ends.
+    std::size_t held = 0;
+    if (text.ends_with("]]")) {
+        held = 2;
+    } else if (text.ends_with(']') || text.ends_with('<')) {
+        held = 1;
+    }
+    carry_ = std::string(text.substr(text.size() - held));
+    write(text.substr(0, text.size() - held), out);
+}
 
-    std::string out;
-    out.reserve(text.size() + 2 * section_open.size());
+void CdataWriter::finish(std::string& out) {
+    if (!started_) {
+        out += section_open;
+        started_ = true;
+    }
+    write(carry_, out);
+    carry_.clear();
+    open_pending(out);
+    out += section_close;
+}
+
+void CdataWriter::open_pending(std::string& out) {
+    if (!open_pending_) return;
     out += section_open;
+    open_pending_ = false;
+}
+
+// "]]>" becomes "]]]]><![CDATA[>", "<?" becomes "<]]><![CDATA[?" and a line
+// feed "]]>&#xA;<![CDATA[". The opening after a line feed waits for what
+// follows: the next line feed would only close it again, and that empty
+// section is dropped.
+void CdataWriter::write(std::string_view text, std::string& out) {
     std::size_t start = 0;
     std::size_t pos = 0;
-    // Where the section that the last line feed opened begins, if it did.
-    std::optional<std::size_t> opened_by_break;
     while ((pos = byte_scan::find_next(text, pos, cdata_special_word, cdata_special)) <
            text.size()) {
         const std::string_view rest = text.substr(pos);
+        if (rest.front() == '\n') {
+            if (pos > start) {
+                open_pending(out);
+                out.append(text.substr(start, pos - start));
+            }
+            out += open_pending_ ? "&#xA;" : "]]>&#xA;";
+            open_pending_ = true;
+            start = ++pos;
+            continue;
+        }
         std::string_view replacement;
         std::size_t consumed = 0;
         if (rest.starts_with("]]>")) {
@@ -121,26 +163,28 @@ std::string cdata(std::string_view input) {
         } else if (rest.starts_with("<?")) {
             replacement = "<]]><![CDATA[?";
             consumed = 2;
-        } else if (rest.front() == '\n') {
-            replacement = "]]>&#xA;<![CDATA[";
-            consumed = 1;
         } else {
             ++pos;
             continue;
         }
+        open_pending(out);
         out.append(text.substr(start, pos - start));
-        const bool removable = consumed == 1 && opened_by_break == pos;
-        if (removable) {
-            out.resize(out.size() - section_open.size());
-            replacement.remove_prefix(section_close.size());
-        }
         out += replacement;
         pos += consumed;
         start = pos;
-        opened_by_break = consumed == 1 ? std::optional(pos) : std::nullopt;
     }
-    out.append(text.substr(start));
-    out += section_close;
+    if (start < text.size()) {
+        open_pending(out);
+        out.append(text.substr(start));
+    }
+}
+
+std::string cdata(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2 * section_open.size());
+    CdataWriter writer;
+    writer.feed(text, out);
+    writer.finish(out);
     return out;
 }
 

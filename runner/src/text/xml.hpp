@@ -12,6 +12,24 @@ namespace verdict {
 // stays well-formed.
 [[nodiscard]] std::string cdata(std::string_view text);
 
+// `cdata` for text that arrives in pieces: feeding the pieces in order and
+// finishing gives the bytes `cdata` gives for the whole. Pieces must be split
+// between characters.
+class CdataWriter {
+  public:
+    void feed(std::string_view text, std::string& out);
+    void finish(std::string& out);
+
+  private:
+    void write(std::string_view text, std::string& out);
+    void open_pending(std::string& out);
+
+    std::string carry_;
+    bool started_ = false;
+    // A line feed closed the section; the next one opens on demand.
+    bool open_pending_ = false;
+};
+
 // Appends `text` for the inside of a double-quoted attribute value; forbidden
 // characters become U+FFFD as for `cdata`.
 void append_xml_attribute(std::string& out, std::string_view text);
