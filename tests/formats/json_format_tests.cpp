@@ -9,6 +9,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using format_test::deliver;
 using format_test::named;
 using format_test::RecordingConsole;
 using format_test::result_of;
@@ -109,7 +110,7 @@ TEST_F(JsonLines, ResultCarriesTimeOutputAndExtraByOutcome) {
         options.show_output = c.show_output;
         auto test = named("alpha");
         test.ignore_message = c.ignore_message;
-        formatter().test_result(result_of(test, c.outcome, c.output, c.time), {});
+        deliver(formatter(), result_of(test, c.outcome, c.output, c.time), {});
         EXPECT_EQ(recording.writes(),
                   std::vector<std::string>{"{ \"type\": \"test\", \"name\": \"alpha\", " +
                                            c.fields + " }\n"})
@@ -121,7 +122,7 @@ TEST_F(JsonLines, NamesAreEscaped) {
     auto json = formatter();
     const auto test = named("say \"hi\"\\now");
     json.test_start(test);
-    json.test_result(result_of(test, {}), {});
+    deliver(json, result_of(test, {}), {});
     EXPECT_EQ(
         recording.text(),
         "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"say \\\"hi\\\"\\\\now\" }\n"
@@ -130,7 +131,7 @@ TEST_F(JsonLines, NamesAreEscaped) {
 
 TEST_F(JsonLines, BenchmarkResultHasItsOwnType) {
     const auto test = named("encode");
-    formatter().test_result(result_of(test, {OutcomeKind::Bench, {}, {120, 7, 99'000}}), {});
+    deliver(formatter(), result_of(test, {OutcomeKind::Bench, {}, {120, 7, 99'000}}), {});
     EXPECT_EQ(recording.text(),
               "{ \"type\": \"bench\", \"name\": \"encode\", \"median\": 120, \"deviation\": 7 }\n");
 }

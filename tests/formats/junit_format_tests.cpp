@@ -10,6 +10,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using format_test::deliver;
 using format_test::named;
 using format_test::RecordingConsole;
 using format_test::result_of;
@@ -38,7 +39,7 @@ class JunitDocument : public testing::Test {
         state.total = results.size();
         junit.run_start(results.size(), std::nullopt);
         for (const verdict::TestResult& result : results) {
-            junit.test_result(result, state);
+            deliver(junit, result, state);
             if (result.outcome.failed()) ++state.failed;
         }
         junit.run_end(state);
@@ -63,12 +64,12 @@ TEST_F(JunitDocument, HoldsResultsUntilTheRunEndsThenWritesOneLine) {
     verdict::RunState state;
     junit.test_start(quiet);
     junit.timeout(quiet);
-    junit.test_result(result_of(quiet, {}, "chatter"), state);
-    junit.test_result(result_of(plain, {OutcomeKind::Failed}, "a]]>b\nc"), state);
-    junit.test_result(result_of(skipped, {OutcomeKind::Ignored}), state);
-    junit.test_result(result_of(noted, {OutcomeKind::FailedWithNote, "wrong text"}, "x"), state);
-    junit.test_result(result_of(slow, {OutcomeKind::TimeFailed}, "slow", 1250ms), state);
-    junit.test_result(result_of(silent, {OutcomeKind::Failed}), state);
+    deliver(junit, result_of(quiet, {}, "chatter"), state);
+    deliver(junit, result_of(plain, {OutcomeKind::Failed}, "a]]>b\nc"), state);
+    deliver(junit, result_of(skipped, {OutcomeKind::Ignored}), state);
+    deliver(junit, result_of(noted, {OutcomeKind::FailedWithNote, "wrong text"}, "x"), state);
+    deliver(junit, result_of(slow, {OutcomeKind::TimeFailed}, "slow", 1250ms), state);
+    deliver(junit, result_of(silent, {OutcomeKind::Failed}), state);
     // Nothing per test: an interrupted run leaves only the declaration.
     EXPECT_EQ(recording.text(), "");
 

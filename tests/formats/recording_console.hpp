@@ -73,7 +73,17 @@ inline verdict::TestDescriptor named(std::string_view name,
 inline verdict::TestResult result_of(const verdict::TestDescriptor& test, verdict::Outcome outcome,
                                      std::string output = {},
                                      std::optional<std::chrono::nanoseconds> time = {}) {
-    return {&test, std::move(outcome), time, std::move(output)};
+    return {&test, std::move(outcome), time, verdict::OutputBuffer(output)};
+}
+
+// Hands a fresh result to a format, which may take its captured output.
+inline void deliver(verdict::Formatter& format, verdict::TestResult result,
+                    const verdict::RunState& state = {}) {
+    format.test_result(result, state);
+}
+inline void deliver(verdict::Formatter&& format, verdict::TestResult result,
+                    const verdict::RunState& state = {}) {
+    format.test_result(result, state);
 }
 
 }  // namespace format_test

@@ -10,6 +10,7 @@ namespace verdict {
 namespace {
 
 using testing_support::CapturedOutput;
+using testing_support::deliver;
 using testing_support::plain_test;
 
 BodyResult unused_body() {
@@ -24,7 +25,7 @@ struct ConsoleFixture : ::testing::Test {
 
     static TestResult result_of(const TestDescriptor& test, OutcomeKind kind,
                                 std::string out = {}) {
-        return TestResult{&test, Outcome(kind), std::nullopt, std::move(out)};
+        return TestResult{&test, Outcome(kind), std::nullopt, OutputBuffer(out)};
     }
 
     // The summary's run time varies; everything else is fixed.
@@ -44,7 +45,7 @@ TEST_F(ConsoleFixture, TerseWrapsEvery87ResultsWithAProgressNote) {
     const TestDescriptor test = plain_test("t", unused_body);
     RunState state;
     terse->run_start(200, std::nullopt);
-    for (int i = 0; i < 200; ++i) terse->test_result(result_of(test, OutcomeKind::Passed), state);
+    for (int i = 0; i < 200; ++i) deliver(*terse, result_of(test, OutcomeKind::Passed), state);
     state.total = state.passed = 200;
     terse->run_end(state);
     const std::string expected = "\nrunning 200 tests\n" + std::string(87, '.') + " 87/200\n" +
@@ -62,10 +63,10 @@ TEST_F(ConsoleFixture, TerseFailureAfterFiveDotsGetsItsOwnLine) {
     const TestDescriptor broken = plain_test("broken", unused_body);
     RunState state;
     terse->run_start(7, std::nullopt);
-    for (int i = 0; i < 4; ++i) terse->test_result(result_of(pass, OutcomeKind::Passed), state);
-    terse->test_result(result_of(ignored, OutcomeKind::Ignored), state);
-    terse->test_result(result_of(broken, OutcomeKind::Failed), state);
-    terse->test_result(result_of(pass, OutcomeKind::Passed), state);
+    for (int i = 0; i < 4; ++i) deliver(*terse, result_of(pass, OutcomeKind::Passed), state);
+    deliver(*terse, result_of(ignored, OutcomeKind::Ignored), state);
+    deliver(*terse, result_of(broken, OutcomeKind::Failed), state);
+    deliver(*terse, result_of(pass, OutcomeKind::Passed), state);
     EXPECT_EQ(output.text(), "\nrunning 7 tests\n....i 5/7\nbroken --- FAILED\n.");
 }
 
@@ -76,7 +77,7 @@ TEST_F(ConsoleFixture, TerseWritesTheFailuresSectionEvenWhenOnlyTimeLimitsFailed
     RunState state;
     state.total = 1;
     state.failed = 1;
-    state.time_failures.push_back({&slow, ""});
+    state.time_failures.push_back({&slow, OutputBuffer("")});
     terse->run_end(state);
     EXPECT_EQ(text_with_fixed_time(),
               "\nfailures:\n\nfailures:\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; "
@@ -92,7 +93,7 @@ TEST_F(ConsoleFixture, TerseNamesTheIgnoreMessageOfALoneIgnoredTest) {
     RunState state;
     state.total = 1;
     state.ignored = 1;
-    state.ignores.push_back({&lone, ""});
+    state.ignores.push_back({&lone, OutputBuffer("")});
     terse->run_end(state);
     EXPECT_TRUE(text_with_fixed_time().ends_with(
         "finished in T\n\ntest: lone, ignore_message: needs a database\n\n"));
@@ -107,8 +108,8 @@ TEST_F(ConsoleFixture, PrettyFailuresShowOutputsThenSortedNames) {
     state.passed = 1;
     state.failed = 2;
     state.filtered_out = 4;
-    state.failures.push_back({&zeta, "\nzeta says \xff\n"});
-    state.failures.push_back({&alpha, ""});
+    state.failures.push_back({&zeta, OutputBuffer("\nzeta says \xff\n")});
+    state.failures.push_back({&alpha, OutputBuffer("")});
     pretty->run_end(state);
     EXPECT_EQ(text_with_fixed_time(),
               "\nfailures:\n\n---- zeta stdout ----\n\nzeta says \xEF\xBF\xBD\n\n"
@@ -123,7 +124,7 @@ TEST_F(ConsoleFixture, PrettyShowsSuccessesOutputWhenAsked) {
     const TestDescriptor chatty = plain_test("chatty", unused_body);
     RunState state;
     state.total = state.passed = 1;
-    state.successes.push_back({&chatty, "hi\n"});
+    state.successes.push_back({&chatty, OutputBuffer("hi\n")});
     pretty->run_end(state);
     EXPECT_TRUE(text_with_fixed_time().starts_with(
         "\nsuccesses:\n\n---- chatty stdout ----\nhi\n\n\nsuccesses:\n    chatty\n\ntest result: "
@@ -141,9 +142,9 @@ TEST_F(ConsoleFixture, PrettyTestLinesCarryModeAndResultWords) {
     TestDescriptor timed = plain_test("timed", unused_body);
     RunState state;
     pretty->run_start(1, std::nullopt);
-    pretty->test_result(result_of(should, OutcomeKind::Passed), state);
-    pretty->test_result(result_of(ignored, OutcomeKind::Ignored), state);
-    pretty->test_result(result_of(timed, OutcomeKind::TimeFailed), state);
+    deliver(*pretty, result_of(should, OutcomeKind::Passed), state);
+    deliver(*pretty, result_of(ignored, OutcomeKind::Ignored), state);
+    deliver(*pretty, result_of(timed, OutcomeKind::TimeFailed), state);
     EXPECT_EQ(output.text(),
               "\nrunning 1 test\n"
               "test should - should panic ... ok\n"

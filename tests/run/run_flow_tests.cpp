@@ -29,10 +29,10 @@ class RecordingFormatter final : public Formatter {
     void timeout(const TestDescriptor& test) override {
         events.push_back("timeout " + std::string(test.name));
     }
-    void test_result(const TestResult& result, const RunState&) override {
+    void test_result(TestResult& result, const RunState&) override {
         events.push_back("result " + std::string(result.test->name) + " " +
                          std::to_string(static_cast<int>(result.outcome.kind)));
-        outputs[std::string(result.test->name)] = result.output;
+        outputs[std::string(result.test->name)] = result.output.str();
         notes[std::string(result.test->name)] = result.outcome.note;
     }
     void run_end(const RunState& state) override {
@@ -121,8 +121,8 @@ TEST_F(Fixture, EventsFollowTheRunInOrderWithOneThread) {
     EXPECT_EQ(state.failed, 1u);
     EXPECT_EQ(state.ignored, 1u);
     ASSERT_EQ(state.failures.size(), 1u);
-    EXPECT_NE(state.failures[0].output.find("panicked at "), std::string::npos);
-    EXPECT_NE(state.failures[0].output.find("\nnope\n"), std::string::npos);
+    EXPECT_NE(state.failures[0].output.str().find("panicked at "), std::string::npos);
+    EXPECT_NE(state.failures[0].output.str().find("\nnope\n"), std::string::npos);
     EXPECT_EQ(formatter.outputs["c_ignored"], "");
 }
 
@@ -169,7 +169,7 @@ TEST_F(Fixture, ANoteIsAppendedToTheFailuresOutputOnly) {
     EXPECT_FALSE(run({no_failure}));
     EXPECT_EQ(formatter.outputs["no_failure"], "");
     ASSERT_EQ(formatter.final_state.failures.size(), 1u);
-    EXPECT_EQ(formatter.final_state.failures[0].output,
+    EXPECT_EQ(formatter.final_state.failures[0].output.str(),
               "note: test did not panic as expected at tests/run/synthetic.cpp:1:1");
 }
 

@@ -25,6 +25,11 @@ inline TestDescriptor plain_test(std::string_view name, TestFn body) {
     return test;
 }
 
+// Hands a fresh result to a format, which may take its captured output.
+inline void deliver(Formatter& format, TestResult result, const RunState& state = {}) {
+    format.test_result(result, state);
+}
+
 // An unlinked temporary file that a Console writes into.
 class CapturedOutput {
   public:

@@ -10,7 +10,7 @@
 namespace verdict {
 namespace {
 
-thread_local std::string* capture_sink = nullptr;
+thread_local OutputBuffer* capture_sink = nullptr;
 
 // Writes straight to a file descriptor when the calling thread is not
 // captured, so uncaptured output is never held back in a buffer.
@@ -32,7 +32,7 @@ class RoutingBuffer final : public std::streambuf {
   private:
     bool put(const char* data, std::size_t size) {
         if (capture_sink != nullptr) {
-            capture_sink->append(data, size);
+            capture_sink->append(std::string_view(data, size));
             return true;
         }
         while (size > 0) {
@@ -52,7 +52,7 @@ class RoutingBuffer final : public std::streambuf {
 
 }  // namespace
 
-ScopedCapture::ScopedCapture(std::string& buffer) : previous_(capture_sink) {
+ScopedCapture::ScopedCapture(OutputBuffer& buffer) : previous_(capture_sink) {
     capture_sink = &buffer;
 }
 
@@ -60,7 +60,7 @@ ScopedCapture::~ScopedCapture() {
     capture_sink = previous_;
 }
 
-std::string* current_capture() {
+OutputBuffer* current_capture() {
     return capture_sink;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "capture/output_buffer.hpp"
 
 namespace verdict {
 
@@ -9,17 +9,17 @@ namespace verdict {
 // Other threads are untouched.
 class ScopedCapture {
   public:
-    explicit ScopedCapture(std::string& buffer);
+    explicit ScopedCapture(OutputBuffer& buffer);
     ~ScopedCapture();
     ScopedCapture(const ScopedCapture&) = delete;
     ScopedCapture& operator=(const ScopedCapture&) = delete;
 
   private:
-    std::string* previous_;
+    OutputBuffer* previous_;
 };
 
 // The current thread's capture buffer, or null when its output is not captured.
-[[nodiscard]] std::string* current_capture();
+[[nodiscard]] OutputBuffer* current_capture();
 
 // Routes the standard streams through the per-thread capture; idempotent.
 void install_output_router();

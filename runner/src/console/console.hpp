@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ class Sink {
     // Throws OutputError when the bytes cannot be written.
     void write(std::string_view bytes) const;
 
+    // Writes the pieces as one piece of output, in as few system calls as
+    // the system allows.
+    void write(std::span<const std::string> pieces) const;
+
   private:
     int fd_;
 };
@@ -37,6 +42,7 @@ class Console {
         : sink_(sink), palette_(std::move(palette)) {}
 
     void write(std::string_view bytes) const { sink_.write(bytes); }
+    void write(std::span<const std::string> pieces) const { sink_.write(pieces); }
 
     // Appends `word` to `line`, coloured when colour is on and the terminal shows it.
     void append_coloured(std::string& line, std::string_view word, Colour colour) const;

@@ -62,7 +62,7 @@ std::string compose_failure_report(std::string_view message, ReportPosition wher
 void report_failure(std::string_view message, ReportPosition where) {
     const std::lock_guard guard(report_lock);
     const std::string report = compose_failure_report(message, where);
-    if (std::string* capture = current_capture()) {
+    if (OutputBuffer* capture = current_capture()) {
         capture->append(report);
     } else {
         write_all(STDERR_FILENO, report);

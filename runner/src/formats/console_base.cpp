@@ -66,7 +66,9 @@ void ConsoleFormatter::write_section(std::string_view label,
         outputs += "---- ";
         outputs += entry.test->name;
         outputs += " stdout ----\n";
-        outputs += decode_lossy(entry.output);
+        LossyDecoder decoder;
+        for (const std::string& chunk : entry.output.chunks()) decoder.feed(chunk, outputs);
+        decoder.finish(outputs);
         outputs += '\n';
     }
     if (!outputs.empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/output_buffer.hpp"
 #include "console/console.hpp"
 #include "run/outcome.hpp"
 #include "verdict/descriptor.hpp"
@@ -19,12 +20,12 @@ struct TestResult {
     const TestDescriptor* test = nullptr;
     Outcome outcome;
     std::optional<std::chrono::nanoseconds> exec_time;
-    std::string output;  // captured bytes, as the test wrote them
+    OutputBuffer output;  // captured bytes, as the test wrote them
 };
 
 struct CapturedTest {
     const TestDescriptor* test = nullptr;
-    std::string output;
+    OutputBuffer output;
 };
 
 // The counters and lists of a run, filled as results arrive.
@@ -53,8 +54,13 @@ class Formatter {
     virtual void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) = 0;
     virtual void test_start(const TestDescriptor& test) = 0;
     virtual void timeout(const TestDescriptor& test) = 0;
-    virtual void test_result(const TestResult& result, const RunState& state) = 0;
+    // A format that shows no captured output at the end of the run may take
+    // `result.output`; the run keeps it only for formats that show it.
+    virtual void test_result(TestResult& result, const RunState& state) = 0;
     virtual void run_end(const RunState& state) = 0;
+
+    // Whether run_end shows the captured output of the run state's lists.
+    [[nodiscard]] virtual bool shows_captured_output() const { return true; }
 
     virtual void list_start() = 0;
     virtual void list_test(const TestDescriptor& test, ListedKind kind) = 0;

@@ -1,6 +1,8 @@
 #include "formats/json.hpp"
 
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "text/json.hpp"
 #include "text/numbers.hpp"
@@ -41,13 +43,26 @@ void add_seconds(std::string& line, std::string_view key, std::chrono::nanosecon
     append_seconds(line, value);
 }
 
-// Captured bytes as text; valid UTF-8, the usual case, is escaped without a copy.
-void add_output(std::string& line, std::string_view output) {
-    if (utf8::is_valid(output)) {
-        add_text(line, "stdout", output);
-    } else {
-        add_text(line, "stdout", decode_lossy(output));
-    }
+// Past this size a line goes on in a new piece, so a big output is never
+// copied into an ever larger string.
+constexpr std::size_t piece_size = std::size_t{1} << 20;
+
+// The captured bytes as the "stdout" field, released chunk by chunk as they
+// are escaped.
+void add_output(std::vector<std::string>& pieces, OutputBuffer& output) {
+    pieces.back() += ", \"stdout\": \"";
+    LossyDecoder decoder;
+    std::string text;
+    output.drain([&](std::string_view chunk) {
+        text.clear();
+        decoder.feed(chunk, text);
+        if (pieces.back().size() >= piece_size) pieces.emplace_back();
+        append_json_escaped(pieces.back(), text);
+    });
+    text.clear();
+    decoder.finish(text);
+    append_json_escaped(pieces.back(), text);
+    pieces.back() += '"';
 }
 
 std::string_view event_of(OutcomeKind kind) {
@@ -94,26 +109,29 @@ void JsonFormatter::timeout(const TestDescriptor& test) {
     write_line(line);
 }
 
-void JsonFormatter::test_result(const TestResult& result, const RunState&) {
+void JsonFormatter::test_result(TestResult& result, const RunState&) {
     const Outcome& outcome = result.outcome;
     if (outcome.kind == OutcomeKind::Bench) {
         write_bench(result);
         return;
     }
     const TestDescriptor& test = *result.test;
-    std::string line = open_object("test");
-    add_text(line, "name", test.name);
-    add_text(line, "event", event_of(outcome.kind));
-    if (result.exec_time) add_seconds(line, "exec_time", *result.exec_time);
+    std::vector<std::string> pieces(1, open_object("test"));
+    std::string& head = pieces.front();
+    add_text(head, "name", test.name);
+    add_text(head, "event", event_of(outcome.kind));
+    if (result.exec_time) add_seconds(head, "exec_time", *result.exec_time);
     // The run's own output, never the note the console report appends to it.
     const bool show = outcome.kind != OutcomeKind::Passed || context_.options->show_output;
-    if (show && !result.output.empty()) add_output(line, result.output);
+    if (show && !result.output.empty()) add_output(pieces, result.output);
+    std::string& line = pieces.back();
     if (outcome.kind == OutcomeKind::TimeFailed) add_text(line, "reason", "time limit exceeded");
     if (outcome.kind == OutcomeKind::FailedWithNote) add_text(line, "message", outcome.note);
     if (outcome.kind == OutcomeKind::Ignored && test.ignore_message) {
         add_text(line, "message", *test.ignore_message);
     }
-    write_line(line);
+    line += " }\n";
+    context_.console->write(std::span<const std::string>(pieces));
 }
 
 void JsonFormatter::write_bench(const TestResult& result) const {

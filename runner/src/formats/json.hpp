@@ -13,8 +13,9 @@ class JsonFormatter final : public Formatter {
     void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const TestDescriptor& test) override;
     void timeout(const TestDescriptor& test) override;
-    void test_result(const TestResult& result, const RunState& state) override;
+    void test_result(TestResult& result, const RunState& state) override;
     void run_end(const RunState& state) override;
+    [[nodiscard]] bool shows_captured_output() const override { return false; }
 
     void list_start() override;
     void list_test(const TestDescriptor& test, ListedKind kind) override;

@@ -4,6 +4,7 @@
 
 #include "run/fatal.hpp"
 #include "text/numbers.hpp"
+#include "text/utf8.hpp"
 #include "text/xml.hpp"
 
 namespace verdict {
@@ -70,6 +71,26 @@ std::string case_head(const TestDescriptor& test, OutcomeKind kind, std::chrono:
     return head;
 }
 
+// The output as character data in pieces, releasing the captured chunks as
+// they are converted so that a big output is never held twice.
+std::vector<std::string> character_data(OutputBuffer& output) {
+    std::vector<std::string> pieces;
+    LossyDecoder decoder;
+    CdataWriter writer;
+    std::string text;
+    output.drain([&](std::string_view chunk) {
+        text.clear();
+        decoder.feed(chunk, text);
+        writer.feed(text, pieces.emplace_back());
+    });
+    text.clear();
+    decoder.finish(text);
+    std::string& last = pieces.emplace_back();
+    writer.feed(text, last);
+    writer.finish(last);
+    return pieces;
+}
+
 bool shows_output(OutcomeKind kind, bool show_successes) {
     switch (kind) {
         case OutcomeKind::Passed:
@@ -100,7 +121,7 @@ void JunitFormatter::run_start(std::size_t, std::optional<std::uint64_t>) {
     write_piece(R"(<?xml version="1.0" encoding="UTF-8"?>)");
 }
 
-void JunitFormatter::test_result(const TestResult& result, const RunState&) {
+void JunitFormatter::test_result(TestResult& result, const RunState&) {
     const OutcomeKind kind = result.outcome.kind;
     if (kind == OutcomeKind::Ignored) return;
     Case test_case{
@@ -110,7 +131,7 @@ void JunitFormatter::test_result(const TestResult& result, const RunState&) {
     }
     if (kind == OutcomeKind::FailedWithNote) test_case.note = result.outcome.note;
     if (!result.output.empty() && shows_output(kind, context_.options->show_output)) {
-        test_case.system_out = cdata(result.output);
+        test_case.system_out = character_data(result.output);
     }
     cases_.push_back(std::move(test_case));
 }
@@ -166,7 +187,7 @@ void JunitFormatter::write_case(const Case& test_case) const {
     write_piece(head);
     if (tail.empty()) return;
     // The output goes out as it is held, never copied into a bigger piece.
-    write_piece(test_case.system_out);
+    for (const std::string& piece : test_case.system_out) write_piece(piece);
     write_piece(tail);
 }
 

@@ -18,8 +18,9 @@ class JunitFormatter final : public Formatter {
     void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const TestDescriptor&) override {}
     void timeout(const TestDescriptor&) override {}
-    void test_result(const TestResult& result, const RunState& state) override;
+    void test_result(TestResult& result, const RunState& state) override;
     void run_end(const RunState& state) override;
+    [[nodiscard]] bool shows_captured_output() const override { return false; }
 
     // A listing has no XML form; it reads as the pretty one.
     void list_start() override { listing_.list_start(); }
@@ -38,7 +39,7 @@ class JunitFormatter final : public Formatter {
         OutcomeKind kind = OutcomeKind::Passed;
         std::string note;
         std::chrono::nanoseconds time{0};
-        std::string system_out;  // empty when the case shows no output
+        std::vector<std::string> system_out;  // character data in pieces; none when not shown
     };
 
     void write_case(const Case& test_case) const;

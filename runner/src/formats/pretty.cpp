@@ -9,7 +9,7 @@ void PrettyFormatter::test_start(const TestDescriptor& test) {
     if (context().single_thread) console().write(name_part(test));
 }
 
-void PrettyFormatter::test_result(const TestResult& result, const RunState&) {
+void PrettyFormatter::test_result(TestResult& result, const RunState&) {
     std::string line;
     if (!context().single_thread) line = name_part(*result.test);
     append_result_word(line, result);

@@ -10,7 +10,7 @@ class PrettyFormatter final : public ConsoleFormatter {
     using ConsoleFormatter::ConsoleFormatter;
 
     void test_start(const TestDescriptor& test) override;
-    void test_result(const TestResult& result, const RunState& state) override;
+    void test_result(TestResult& result, const RunState& state) override;
     void run_end(const RunState& state) override;
     void list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) override;
 

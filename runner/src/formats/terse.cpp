@@ -17,7 +17,7 @@ void TerseFormatter::append_progress(std::string& text) const {
     text += ' ' + std::to_string(reported_) + '/' + std::to_string(total_) + '\n';
 }
 
-void TerseFormatter::test_result(const TestResult& result, const RunState&) {
+void TerseFormatter::test_result(TestResult& result, const RunState&) {
     std::string text;
     switch (result.outcome.kind) {
         case OutcomeKind::Passed:

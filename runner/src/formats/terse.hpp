@@ -11,7 +11,7 @@ class TerseFormatter final : public ConsoleFormatter {
 
     void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const TestDescriptor& test) override;
-    void test_result(const TestResult& result, const RunState& state) override;
+    void test_result(TestResult& result, const RunState& state) override;
     void run_end(const RunState& state) override;
     void list_end(std::size_t, std::size_t, std::size_t) override {}
 

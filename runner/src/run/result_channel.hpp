@@ -28,7 +28,8 @@ class ResultChannel {
     // The next result, or nothing when `deadline` passed first.
     std::optional<std::pair<std::size_t, TestResult>> pop(
         std::optional<std::chrono::steady_clock::time_point> deadline) {
-        static_cast<void>(spin_until([this] { return count_.load(std::memory_order_acquire) > 0; }));
+        static_cast<void>(
+            spin_until([this] { return count_.load(std::memory_order_acquire) > 0; }));
         std::unique_lock lock(mutex_);
         const auto has_item = [this] { return !items_.empty(); };
         if (deadline) {

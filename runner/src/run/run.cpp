@@ -107,7 +107,10 @@ class Runner {
         setup_.formatter->test_result(result, state_);
         write_log(result);
         const bool failed = result.outcome.failed();
-        add_to_state(std::move(result));
+        // Output nobody will show is released at once: it may be large.
+        const bool keep_output = setup_.formatter->shows_captured_output();
+        if (!keep_output) result.output.clear();
+        add_to_state(std::move(result), keep_output);
         state_.run_time =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup_.started);
         return !(failed && setup_.options->fail_fast);
@@ -127,7 +130,7 @@ class Runner {
         setup_.log->write(line);
     }
 
-    void add_to_state(TestResult result) {
+    void add_to_state(TestResult result, bool keep_output) {
         CapturedTest entry{result.test, std::move(result.output)};
         switch (result.outcome.kind) {
             case OutcomeKind::Passed:
@@ -141,7 +144,7 @@ class Runner {
                 break;
             case OutcomeKind::FailedWithNote:
                 ++state_.failed;
-                entry.output += "note: " + result.outcome.note;
+                if (keep_output) entry.output.append("note: " + result.outcome.note);
                 state_.failures.push_back(std::move(entry));
                 break;
             case OutcomeKind::Ignored:

@@ -34,7 +34,8 @@ struct WorkerPool::Shared {
             ++idle;
             if (jobs.empty() && !stopping) {
                 lock.unlock();
-                static_cast<void>(spin_until([this] { return pending.load(std::memory_order_acquire) > 0; }));
+                static_cast<void>(
+                    spin_until([this] { return pending.load(std::memory_order_acquire) > 0; }));
                 lock.lock();
             }
             wake.wait(lock, [this] { return !jobs.empty() || stopping; });
