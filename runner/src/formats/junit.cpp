@@ -71,26 +71,6 @@ std::string case_head(const TestDescriptor& test, OutcomeKind kind, std::chrono:
     return head;
 }
 
-// The output as character data in pieces, releasing the captured chunks as
-// they are converted so that a big output is never held twice.
-std::vector<std::string> character_data(OutputBuffer& output) {
-    std::vector<std::string> pieces;
-    LossyDecoder decoder;
-    CdataWriter writer;
-    std::string text;
-    output.drain([&](std::string_view chunk) {
-        text.clear();
-        decoder.feed(chunk, text);
-        writer.feed(text, pieces.emplace_back());
-    });
-    text.clear();
-    decoder.finish(text);
-    std::string& last = pieces.emplace_back();
-    writer.feed(text, last);
-    writer.finish(last);
-    return pieces;
-}
-
 bool shows_output(OutcomeKind kind, bool show_successes) {
     switch (kind) {
         case OutcomeKind::Passed:
@@ -131,7 +111,7 @@ void JunitFormatter::test_result(TestResult& result, const RunState&) {
     }
     if (kind == OutcomeKind::FailedWithNote) test_case.note = result.outcome.note;
     if (!result.output.empty() && shows_output(kind, context_.options->show_output)) {
-        test_case.system_out = character_data(result.output);
+        test_case.system_out = std::move(result.output);
     }
     cases_.push_back(std::move(test_case));
 }
@@ -142,12 +122,32 @@ void JunitFormatter::run_end(const RunState& state) {
               std::to_string(state.total) + "\" skipped=\"" + std::to_string(state.ignored) +
               "\" >";
     write_piece(header);
-    for (const Case& test_case : cases_) write_case(test_case);
+    for (Case& test_case : cases_) write_case(test_case);
     write_piece("<system-out/><system-err/></testsuite></testsuites>");
     context_.console->write("\n");
 }
 
-void JunitFormatter::write_case(const Case& test_case) const {
+void JunitFormatter::write_character_data(OutputBuffer& output) const {
+    LossyDecoder decoder;
+    CdataWriter writer;
+    std::string text;
+    std::string piece;
+    output.drain([&](std::string_view chunk) {
+        text.clear();
+        decoder.feed(chunk, text);
+        piece.clear();
+        writer.feed(text, piece);
+        write_piece(piece);
+    });
+    text.clear();
+    decoder.finish(text);
+    piece.clear();
+    writer.feed(text, piece);
+    writer.finish(piece);
+    write_piece(piece);
+}
+
+void JunitFormatter::write_case(Case& test_case) const {
     std::string head = case_head(*test_case.test, test_case.kind, test_case.time);
     std::string_view tail;
     switch (test_case.kind) {
@@ -186,8 +186,7 @@ void JunitFormatter::write_case(const Case& test_case) const {
     }
     write_piece(head);
     if (tail.empty()) return;
-    // The output goes out as it is held, never copied into a bigger piece.
-    for (const std::string& piece : test_case.system_out) write_piece(piece);
+    write_character_data(test_case.system_out);
     write_piece(tail);
 }
 

@@ -32,17 +32,19 @@ class JunitFormatter final : public Formatter {
     }
 
   private:
-    // Only what the document shows: big outputs are kept once, already as
-    // character data, and ignored tests not at all.
+    // Only what the document shows: outputs are kept as captured, which is
+    // more compact than their character data, and ignored tests not at all.
     struct Case {
         const TestDescriptor* test = nullptr;
         OutcomeKind kind = OutcomeKind::Passed;
         std::string note;
         std::chrono::nanoseconds time{0};
-        std::vector<std::string> system_out;  // character data in pieces; none when not shown
+        OutputBuffer system_out;  // the captured bytes; empty when the case shows none
     };
 
-    void write_case(const Case& test_case) const;
+    void write_case(Case& test_case) const;
+    // Writes the output as character data chunk by chunk, releasing each.
+    void write_character_data(OutputBuffer& output) const;
     // Stops the runner rather than let a line break split the document's line.
     void write_piece(std::string_view piece) const;
 
