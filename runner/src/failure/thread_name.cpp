@@ -11,14 +11,18 @@ namespace verdict {
 namespace {
 
 thread_local std::optional<std::string> thread_name;
+// What the system holds, so a reused thread renames itself only when needed.
+thread_local std::string system_name;
 
 }  // namespace
 
 void set_current_thread_name(std::string_view name) {
     thread_name = std::string(name);
     // Linux keeps at most 15 bytes of a thread's name.
-    const std::string short_name(name.substr(0, 15));
-    pthread_setname_np(pthread_self(), short_name.c_str());
+    const std::string_view short_name = name.substr(0, 15);
+    if (short_name == system_name) return;
+    system_name = short_name;
+    pthread_setname_np(pthread_self(), system_name.c_str());
 }
 
 std::string current_thread_name() {

@@ -11,10 +11,11 @@ namespace verdict {
 // microseconds, well before a sleeping thread would even be woken.
 template <class Ready>
 [[nodiscard]] bool spin_until(Ready ready) {
-    constexpr int spins = 2000;
-    for (int i = 0; i < spins; ++i) {
+    constexpr int spins = 4096;
+    for (int i = 1; i <= spins; ++i) {
         if (ready()) return true;
-        if (i % 64 == 63) {
+        // Now and then let a thread that shares this core make progress.
+        if (i % 1024 == 0) {
             std::this_thread::yield();
         } else {
 #if defined(__x86_64__) || defined(__i386__)
