@@ -12,9 +12,12 @@
 #include "env.hpp"
 #include "failure/report.hpp"
 #include "formats/events.hpp"
+#include "formats/junit.hpp"
+#include "formats/tee.hpp"
 #include "options/command_line.hpp"
 #include "run/fatal.hpp"
 #include "run/run.hpp"
+#include "run/sharding.hpp"
 #include "selection/selection.hpp"
 #include "terminal/palette.hpp"
 #include "verdict/check.hpp"
@@ -74,7 +77,8 @@ T or_stop(std::variant<T, BadSetting> value) {
 }
 
 // Lists or runs the selected tests; false when a selected test failed.
-bool list_or_run(const Options& options, const std::vector<TestDescriptor>& tests) {
+bool list_or_run(const Options& options, const std::vector<TestDescriptor>& tests,
+                 const EngineSettings& engine) {
     const EnvLookup env = process_environment();
     std::optional<LogFile> log;
     if (options.logfile) log.emplace(*options.logfile);
@@ -82,6 +86,9 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
     // The run time counts from here: selection is part of the run.
     const auto started = std::chrono::steady_clock::now();
     Selection selection = select_tests(tests, options);
+    // A listing shows what the same shard would run.
+    if (engine.shard) keep_shard(selection, *engine.shard);
+    if (engine.shard_status_file) touch_file(*engine.shard_status_file);
 
     if (options.list) {
         const Console console{Sink(STDOUT_FILENO)};
@@ -102,9 +109,25 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
             if (test.body.is_benchmark()) bench_width = std::max(bench_width, test.name.size());
         }
     }
-    const auto formatter = make_formatter({&console, &options, threads == 1, bench_width});
+    const FormatContext context{&console, &options, threads == 1, bench_width};
+    std::unique_ptr<Formatter> formatter = make_formatter(context);
+    // The engine's JUnit copy of the run, whatever the console shows.
+    std::optional<ReportFile> xml_file;
+    std::optional<Console> xml_console;
+    if (engine.xml_output_file) {
+        xml_file.emplace(*engine.xml_output_file);
+        xml_console.emplace(Sink(xml_file->fd()));
+        FormatContext xml_context = context;
+        xml_context.console = &*xml_console;
+        formatter = std::make_unique<TeeFormatter>(std::move(formatter),
+                                                   std::make_unique<JunitFormatter>(xml_context));
+    }
+    std::optional<PrematureExitMarker> under_way;
+    if (engine.premature_exit_file) under_way.emplace(*engine.premature_exit_file);
     const RunSetup setup{&options, formatter.get(), log_file, threads, seed, started};
-    return run_tests(setup, std::move(selection));
+    const bool passed = run_tests(setup, std::move(selection));
+    if (under_way) under_way->run_ended();
+    return passed;
 }
 
 }  // namespace
@@ -133,9 +156,14 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
         options = std::get<Options>(std::move(parsed));
     }
 
+    auto engine = read_engine_settings(process_environment());
+    if (auto* bad = std::get_if<BadEngineSetting>(&engine)) reject(bad->message);
+
     try {
         if (options.logfile) Sink(STDOUT_FILENO).write("warning: `--logfile` is deprecated");
-        if (!list_or_run(options, tests)) exit_failed();
+        if (!list_or_run(options, tests, std::get<EngineSettings>(engine))) exit_failed();
+    } catch (const EngineFileError& error) {
+        reject(error.what());
     } catch (const OutputError& error) {
         reject(std::string("io error when listing tests: ") + error.what());
     } catch (const FatalError& error) {
