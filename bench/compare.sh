@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Builds the runner's benchmark suites and their GoogleTest twins (Release)
+# and measures them side by side in one session. Prints medians, min–max and
+# the ratios; keeps the raw results in BUILD_DIR/bench-results.
+#
+# Usage: bench/compare.sh [BUILD_DIR]       (default build-bench)
+#   BENCH_ROUNDS  rounds of runner-then-twin per wall-time pair (default 4)
+#   BENCH_RUNS    runs of each command per round (default 5)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build-bench}")
+rounds=${BENCH_ROUNDS:-4}
+runs=${BENCH_RUNS:-5}
+results=$build/bench-results
+stats="python3 $root/bench/stats.py"
+
+# The measuring tools, installed when missing.
+missing=()
+command -v hyperfine >/dev/null || missing+=(hyperfine)
+command -v valgrind >/dev/null || missing+=(valgrind)
+[ -x /usr/bin/time ] || missing+=(time)
+command -v python3 >/dev/null || missing+=(python3)
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C "$build" bench_trivial_verdict bench_trivial_gtest bench_timed_verdict \
+    bench_timed_gtest bench_loud_failure_verdict bench_loud_failure_gtest bench_listing_gtest \
+    bench_text_micro dashboard_edit_integration_tests >/dev/null
+
+rm -rf "$results"
+mkdir -p "$results"
+bin=$build/bench
+app=$build/crates/app/tests/dashboard_edit_integration_tests
+unset VERDICT_TEST_THREADS VERDICT_NOCAPTURE VERDICT_SHUFFLE VERDICT_SHUFFLE_SEED
+
+load() { echo "  load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"; }
+
+# pair NAME MODE SHELL RUNNER_COMMAND TWIN_COMMAND: rounds of hyperfine,
+# runner then twin. SHELL "no" runs the commands without a shell (hyperfine
+# then needs no correction for it, which matters below 5 ms).
+pair() {
+    local name=$1 mode=$2 shell=$3 runner=$4 twin=$5 files=() options=()
+    [ "$shell" = no ] && options+=(--shell=none)
+    echo "== $name"
+    echo "  runner: $runner"
+    echo "  twin:   $twin"
+    load
+    for round in $(seq "$rounds"); do
+        local file=$results/$name.$round.json
+        hyperfine "${options[@]}" --style none --warmup 2 --runs "$runs" --export-json "$file" \
+            -n runner "$runner" -n twin "$twin" >/dev/null 2>>"$results/hyperfine.log"
+        files+=("$file")
+    done
+    $stats hyperfine "$mode" "${files[@]}"
+    load
+}
+
+# instructions COMMAND...: instructions callgrind counts for one run.
+instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+        sed -n 's/.*Collected : //p'
+}
+
+# peak_kib COMMAND...: the command's maximum resident set size in KiB.
+peak_kib() {
+    /usr/bin/time -v -o "$results/time.txt" "$@" >/dev/null 2>&1 || true
+    sed -n 's/.*Maximum resident set size (kbytes): //p' "$results/time.txt"
+}
+
+{
+    echo "date: $(date '+%Y-%m-%d %H:%M %Z'); $(nproc) cores; $(uname -srm)"
+    echo "g++: $(g++ -dumpfullversion); hyperfine $(hyperfine --version | cut -d' ' -f2)"
+    echo "tree: $(git -C "$root" log -1 --format='%h %s') ($(git -C "$root" status --porcelain -- runner | wc -l) runner files changed since)"
+
+    export BENCH_TESTS=10000
+    pair trivial_pretty_pipe ratio yes "$bin/bench_trivial_verdict | cat >/dev/null" \
+        "$bin/bench_trivial_gtest | cat >/dev/null"
+
+    BENCH_WORK_ITERS=$(BENCH_CALIBRATE=1 "$bin/bench_timed_gtest")
+    export BENCH_WORK_ITERS
+    echo "(64 x 20 ms: $BENCH_WORK_ITERS loop iterations per test, calibrated once)"
+    pair timed_64x20ms speedup no "$bin/bench_timed_verdict" "$bin/bench_timed_gtest"
+
+    pair list_wall ratio no "$app --list" "$bin/bench_listing_gtest --gtest_list_tests"
+    echo "== list_instructions (callgrind, whole process)"
+    runner_counts=() twin_counts=()
+    for _ in 1 2 3; do
+        runner_counts+=("$(instructions "$app" --list)")
+        twin_counts+=("$(instructions "$bin/bench_listing_gtest" --gtest_list_tests)")
+    done
+    $stats pair ratio instr "${runner_counts[*]}" "${twin_counts[*]}"
+
+    export BENCH_OUTPUT_MIB=64 VERDICT_UNSTABLE=1
+    limit_kib=$(((64 * 1024 * 3 / 2) + 16 * 1024))
+    for format in junit json; do
+        echo "== peak memory, 64 MiB captured, --format $format"
+        load
+        peaks=()
+        for _ in 1 2 3; do
+            peaks+=("$(peak_kib "$bin/bench_loud_failure_verdict" -Z unstable-options --format "$format")")
+        done
+        $stats budget "$limit_kib" "${peaks[@]}"
+        twin_format=$format
+        [ "$format" = junit ] && twin_format=xml
+        twin_peak=$(peak_kib "$bin/bench_loud_failure_gtest" "--gtest_output=$twin_format:$results/gtest.$twin_format")
+        echo "  twin (--gtest_output=$twin_format, keeps no output): $((twin_peak / 1024)) MiB"
+    done
+    unset VERDICT_UNSTABLE
+
+    echo "== micro-benchmarks on mixed text, input bytes per CPU second (5 repetitions)"
+    load
+    "$bin/bench_text_micro" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
+        --benchmark_out="$results/micro.json" --benchmark_out_format=json >/dev/null 2>"$results/micro.log"
+    $stats micro "$results/micro.json"
+    load
+} | tee "$results/summary.txt"

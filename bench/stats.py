@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Medians, ranges and ratios for compare.sh.
+
+  stats.py hyperfine MODE ROUND.json...       two commands per file (runner, twin)
+  stats.py pair MODE UNIT "A1 A2 .." "B1 B2 .." samples of the runner and the twin
+  stats.py budget LIMIT V1 V2 ..                peak sizes in KiB against a limit
+  stats.py micro FILE.json                      Google Benchmark repetitions
+
+MODE is "ratio" (runner / twin, lower is better) or "speedup" (twin / runner).
+"""
+import json
+import statistics
+import sys
+
+
+def span(values, unit):
+    return "%.4g %s (min–max %.4g–%.4g, n=%d)" % (
+        statistics.median(values), unit, min(values), max(values), len(values))
+
+
+def compare(mode, unit, runner, twin, rounds=None, cores=None):
+    a, b = statistics.median(runner), statistics.median(twin)
+    value = a / b if mode == "ratio" else b / a
+    name = "runner/twin" if mode == "ratio" else "speed-up twin/runner"
+    for label, values, used in (("runner:", runner, cores and cores[0]),
+                                ("twin:  ", twin, cores and cores[1])):
+        line = "  %s %s" % (label, span(values, unit))
+        if used:
+            line += ", CPU/wall %.2f" % statistics.median(used)
+        print(line)
+    line = "  %s of medians: %.3f" % (name, value)
+    if rounds:
+        per = [statistics.median(r) / statistics.median(t) for r, t in rounds]
+        if mode != "ratio":
+            per = [1 / p for p in per]
+        line += "  (round by round: %s)" % " ".join("%.3f" % p for p in per)
+    print(line)
+
+
+def hyperfine(mode, files):
+    rounds = []
+    cores = ([], [])
+    for path in files:
+        with open(path) as f:
+            results = json.load(f)["results"]
+        rounds.append([[t * 1e3 for t in result["times"]] for result in results])
+        for used, result in zip(cores, results):
+            # hyperfine keeps only the mean CPU times of a round.
+            used.append((result["user"] + result["system"]) / result["mean"])
+    runner = [t for times, _ in rounds for t in times]
+    twin = [t for _, times in rounds for t in times]
+    compare(mode, "ms", runner, twin, rounds, cores)
+
+
+def numbers(text):
+    return [float(v) for v in text.split()]
+
+
+def budget(limit, values):
+    values = [v / 1024 for v in values]
+    limit /= 1024
+    median = statistics.median(values)
+    print("  peak: " + span(values, "MiB"))
+    print("  limit %.4g MiB: median/limit %.3f, %s" % (
+        limit, median / limit, "within" if median <= limit else
+        "over by %.4g MiB" % (median - limit)))
+
+
+def micro(path):
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    samples = {}
+    for run in runs:
+        if run.get("run_type") == "iteration":
+            samples.setdefault(run["run_name"], []).append(run["bytes_per_second"] / 1e9)
+    for name, values in samples.items():
+        print("  %-26s %s" % (name, span(values, "GB/s")))
+
+
+def main(argv):
+    command = argv[1]
+    if command == "hyperfine":
+        hyperfine(argv[2], argv[3:])
+    elif command == "pair":
+        compare(argv[2], argv[3], numbers(argv[4]), numbers(argv[5]))
+    elif command == "budget":
+        budget(float(argv[2]), [float(v) for v in argv[3:]])
+    elif command == "micro":
+        micro(argv[2])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
