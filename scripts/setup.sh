@@ -3,7 +3,7 @@
 # what is there already.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libutf8proc-dev ncurses-bin ncurses-term
-          libxml2-utils clang-14 libclang-rt-14-dev libbenchmark-dev python3)
+          libxml2-utils clang-14 libclang-rt-14-dev libbenchmark-dev python3 libdw-dev)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

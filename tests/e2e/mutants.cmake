@@ -66,7 +66,7 @@ endfunction()
 
 set(SUMMARY_RETURN [==[return **stored;]==])
 set(ANY_ID_FIND [==[!stored->has_value() || (*stored)->recipient_id != recipient_id]==])
-set(ANY_ID_REPLACE [==[!stored->has_value()]==])
+set(ANY_ID_REPLACE [==[(static_cast<void>(recipient_id), !stored->has_value())]==])
 set(SAVE_NOTE_SEND [==[        return outcome_of(client.get().save_note(edit.package_id, edit.note));]==])
 set(SAVE_NOTE_FAILS [==[        DispatchOutcome outcome = outcome_of(client.get().save_note(edit.package_id, edit.note)); outcome.success = false; return outcome;]==])
 

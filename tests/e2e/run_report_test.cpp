@@ -120,7 +120,9 @@ std::vector<FailureCase> failure_cases() {
 }
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.mutant; }
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.mutant;
+}
 
 class FailureReport : public testing::TestWithParam<FailureCase> {};
 
@@ -172,6 +174,30 @@ TEST(FailureReport, TwoFailuresCarryTheBacktraceNoteOnce) {
     EXPECT_NE(result.out.find("\nfailures:\n    " + note_test + "\n    " + summary_test + "\n"),
               std::string::npos);
     EXPECT_NE(result.out.find("test result: FAILED. 0 passed; 2 failed;"), std::string::npos);
+}
+
+TEST(FailureReport, TheBacktraceSettingChoosesTheStackPart) {
+    const std::string test_frame =
+        "  0: " + summary_test + "()\n             at " + test_file + ":";
+    auto options = clean_options();
+    options.env["VERDICT_BACKTRACE"] = "1";
+    const auto short_trace = run(mutant_dir + "/mutant_summary_date_lost", {"summary"}, options);
+    EXPECT_EQ(short_trace.status, 101);
+    EXPECT_NE(short_trace.out.find("\nstack backtrace:\n" + test_frame), std::string::npos)
+        << short_trace.out;
+    EXPECT_EQ(short_trace.out.find("verdict::"), std::string::npos) << short_trace.out;
+    EXPECT_EQ(short_trace.out.find(backtrace_note), std::string::npos);
+
+    options.env["VERDICT_BACKTRACE"] = "full";
+    const auto full_trace = run(mutant_dir + "/mutant_summary_date_lost", {"summary"}, options);
+    EXPECT_NE(full_trace.out.find("verdict::fail("), std::string::npos) << full_trace.out;
+    EXPECT_NE(full_trace.out.find(summary_test + "()\n             at " + test_file + ":"),
+              std::string::npos);
+
+    options.env["VERDICT_BACKTRACE"] = "0";
+    const auto no_trace = run(mutant_dir + "/mutant_summary_date_lost", {"summary"}, options);
+    EXPECT_EQ(no_trace.out.find("stack backtrace:"), std::string::npos);
+    EXPECT_NE(no_trace.out.find(backtrace_note), std::string::npos);
 }
 
 TEST(FailureReport, WithoutCaptureTheReportGoesToStandardError) {

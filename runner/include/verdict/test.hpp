@@ -12,6 +12,7 @@
 // descriptor, for the registration list handed to `verdict::test_main_static`.
 // The descriptor records the span of the function's name, which is found from
 // the macro's own position: write the name directly after the parenthesis.
+// Test functions are never inlined, so backtraces always show their frame.
 
 #include <concepts>
 #include <string>
@@ -135,11 +136,11 @@ struct Span {
     inline constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(        \
         #name, "VERDICT_TEST", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
         ::verdict::TestKind::VERDICT_TEST_KIND, {.test = &::verdict::detail::run_body<&name>});  \
-    static void name()
+    [[gnu::noinline]] static void name()
 
 #define VERDICT_BENCH(name, ...)                                                                  \
     static void name(::verdict::Bencher&);                                                        \
     inline constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
         #name, "VERDICT_BENCH", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
         ::verdict::TestKind::VERDICT_TEST_KIND, {.bench = &name});                                \
-    static void name([[maybe_unused]] ::verdict::Bencher& b)
+    [[gnu::noinline]] static void name([[maybe_unused]] ::verdict::Bencher& b)
