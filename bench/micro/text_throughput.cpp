@@ -1,5 +1,6 @@
 // Throughput of the text hot paths on mixed text (see mixed_text.hpp), in
-// bytes of input per second; memcpy of the same bytes is the ceiling.
+// bytes of input per second; memcpy of the same bytes into a reused buffer is
+// the ceiling.
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,15 @@ void memcpy_reference(benchmark::State& state) {
     });
 }
 
+// The floor for a function that returns a new string: a copy into a fresh
+// allocation, whose pages may have to fault in again on every call.
+void fresh_copy_reference(benchmark::State& state) {
+    measure(state, [](const std::string& input) {
+        std::string out(input);
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+
 void json_escape(benchmark::State& state) {
     std::string out;
     measure(state, [&](const std::string& input) {
@@ -43,7 +53,20 @@ void json_escape(benchmark::State& state) {
     });
 }
 
+// As the JUnit report converts output: one writer and one buffer, reused.
 void xml_cdata(benchmark::State& state) {
+    std::string out;
+    verdict::CdataWriter writer;
+    measure(state, [&](const std::string& input) {
+        out.clear();
+        writer.feed(input, out);
+        writer.finish(out);
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+
+// A fresh result each time, as verdict::cdata gives it.
+void xml_cdata_fresh(benchmark::State& state) {
     measure(state, [](const std::string& input) {
         std::string out = verdict::cdata(input);
         benchmark::DoNotOptimize(out.data());
@@ -82,8 +105,10 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(memcpy_reference)->Apply(sizes);
+BENCHMARK(fresh_copy_reference)->Apply(sizes);
 BENCHMARK(json_escape)->Apply(sizes);
 BENCHMARK(xml_cdata)->Apply(sizes);
+BENCHMARK(xml_cdata_fresh)->Apply(sizes);
 BENCHMARK(quoted)->Apply(sizes);
 BENCHMARK(utf8_decode_lossy)->Apply(sizes);
 BENCHMARK(siphash13)->Apply(sizes);

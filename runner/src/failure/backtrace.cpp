@@ -1,6 +1,7 @@
 #include "failure/backtrace.hpp"
 
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <elfutils/libdwfl.h>
 #include <execinfo.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -39,31 +41,92 @@ struct Frame {
     int line = 0;
 };
 
+// libdw, loaded only when a backtrace is asked for: linking it would make
+// every start of every test executable pay for loading it and the libraries
+// it needs.
+struct Libdw {
+    decltype(&dwfl_begin) begin = nullptr;
+    decltype(&dwfl_end) end = nullptr;
+    decltype(&dwfl_report_begin) report_begin = nullptr;
+    decltype(&dwfl_report_end) report_end = nullptr;
+    decltype(&dwfl_linux_proc_report) proc_report = nullptr;
+    decltype(&dwfl_linux_proc_find_elf) find_elf = nullptr;
+    decltype(&dwfl_standard_find_debuginfo) find_debuginfo = nullptr;
+    decltype(&dwfl_addrmodule) addrmodule = nullptr;
+    decltype(&dwfl_module_addrname) addrname = nullptr;
+    decltype(&dwfl_module_getsrc) getsrc = nullptr;
+    decltype(&dwfl_lineinfo) lineinfo = nullptr;
+
+    // The library stays loaded for the rest of the process.
+    static const Libdw* load() {
+        static const std::optional<Libdw> loaded = open();
+        return loaded ? &*loaded : nullptr;
+    }
+
+  private:
+    static std::optional<Libdw> open() {
+        void* handle = ::dlopen("libdw.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return std::nullopt;
+        Libdw api;
+        const bool found = bind(handle, "dwfl_begin", api.begin) &&
+                           bind(handle, "dwfl_end", api.end) &&
+                           bind(handle, "dwfl_report_begin", api.report_begin) &&
+                           bind(handle, "dwfl_report_end", api.report_end) &&
+                           bind(handle, "dwfl_linux_proc_report", api.proc_report) &&
+                           bind(handle, "dwfl_linux_proc_find_elf", api.find_elf) &&
+                           bind(handle, "dwfl_standard_find_debuginfo", api.find_debuginfo) &&
+                           bind(handle, "dwfl_addrmodule", api.addrmodule) &&
+                           bind(handle, "dwfl_module_addrname", api.addrname) &&
+                           bind(handle, "dwfl_module_getsrc", api.getsrc) &&
+                           bind(handle, "dwfl_lineinfo", api.lineinfo);
+        if (!found) return std::nullopt;
+        return api;
+    }
+
+    template <class Function>
+    static bool bind(void* handle, const char* name, Function& function) {
+        function = reinterpret_cast<Function>(::dlsym(handle, name));
+        return function != nullptr;
+    }
+};
+
 // Names the frames of this process from its symbol tables and debug
-// information, static functions included.
+// information, static functions included; without libdw, frames stay bare
+// addresses.
 class Symbolizer {
   public:
-    Symbolizer() : session_(dwfl_begin(&callbacks)) {
-        if (!session_) return;
-        dwfl_report_begin(session_.get());
-        if (dwfl_linux_proc_report(session_.get(), ::getpid()) != 0 ||
-            dwfl_report_end(session_.get(), nullptr, nullptr) != 0) {
-            session_.reset();
+    Symbolizer() : api_(Libdw::load()) {
+        if (api_ == nullptr) return;
+        callbacks_.find_elf = api_->find_elf;
+        callbacks_.find_debuginfo = api_->find_debuginfo;
+        session_ = api_->begin(&callbacks_);
+        if (session_ == nullptr) return;
+        api_->report_begin(session_);
+        if (api_->proc_report(session_, ::getpid()) != 0 ||
+            api_->report_end(session_, nullptr, nullptr) != 0) {
+            api_->end(session_);
+            session_ = nullptr;
         }
     }
 
+    ~Symbolizer() {
+        if (session_ != nullptr) api_->end(session_);
+    }
+
+    Symbolizer(const Symbolizer&) = delete;
+    Symbolizer& operator=(const Symbolizer&) = delete;
+
     [[nodiscard]] Frame describe(void* return_address) const {
         Frame frame;
-        if (!session_) return frame;
+        if (session_ == nullptr) return frame;
         // The call that the return address follows.
         const auto address = reinterpret_cast<Dwarf_Addr>(return_address) - 1;
-        Dwfl_Module* module = dwfl_addrmodule(session_.get(), address);
+        Dwfl_Module* module = api_->addrmodule(session_, address);
         if (module == nullptr) return frame;
-        if (const char* name = dwfl_module_addrname(module, address))
-            frame.function = demangled(name);
-        if (Dwfl_Line* line = dwfl_module_getsrc(module, address)) {
+        if (const char* name = api_->addrname(module, address)) frame.function = demangled(name);
+        if (Dwfl_Line* line = api_->getsrc(module, address)) {
             if (const char* file =
-                    dwfl_lineinfo(line, nullptr, &frame.line, nullptr, nullptr, nullptr)) {
+                    api_->lineinfo(line, nullptr, &frame.line, nullptr, nullptr, nullptr)) {
                 frame.file = file;
             }
         }
@@ -71,18 +134,9 @@ class Symbolizer {
     }
 
   private:
-    struct End {
-        void operator()(Dwfl* session) const { dwfl_end(session); }
-    };
-
-    static constexpr Dwfl_Callbacks callbacks{
-        .find_elf = dwfl_linux_proc_find_elf,
-        .find_debuginfo = dwfl_standard_find_debuginfo,
-        .section_address = nullptr,
-        .debuginfo_path = nullptr,
-    };
-
-    std::unique_ptr<Dwfl, End> session_;
+    const Libdw* api_;
+    Dwfl_Callbacks callbacks_{};
+    Dwfl* session_ = nullptr;
 };
 
 bool is_runner_frame(std::string_view function) {

@@ -25,6 +25,9 @@ struct WorkerPool::Shared {
     std::condition_variable wake;
     std::deque<Job> jobs;
     std::atomic<std::size_t> pending{0};
+    // At most one idle worker spins for the next job; the others sleep, so
+    // idle workers never crowd out the runner and the running tests.
+    std::atomic<bool> spinning{false};
     std::size_t idle = 0;
     bool stopping = false;
 
@@ -32,10 +35,14 @@ struct WorkerPool::Shared {
         std::unique_lock lock(mutex);
         for (;;) {
             ++idle;
-            if (jobs.empty() && !stopping) {
+            bool expected = false;
+            if (jobs.empty() && !stopping && spinning.compare_exchange_strong(expected, true)) {
                 lock.unlock();
                 static_cast<void>(
                     spin_until([this] { return pending.load(std::memory_order_acquire) > 0; }));
+                // Given up before looking under the lock, so a job handed
+                // over meanwhile is either seen there or comes with a wake-up.
+                spinning.store(false);
                 lock.lock();
             }
             wake.wait(lock, [this] { return !jobs.empty() || stopping; });
@@ -77,10 +84,11 @@ void WorkerPool::abandon() {
 
 bool WorkerPool::submit(std::size_t index, const TestDescriptor& test) {
     bool needs_worker = false;
+    std::size_t waiting = 0;
     {
         const std::lock_guard guard(shared_->mutex);
         shared_->jobs.push_back({index, test});
-        shared_->pending.fetch_add(1, std::memory_order_release);
+        waiting = shared_->pending.fetch_add(1, std::memory_order_release) + 1;
         needs_worker = shared_->idle < shared_->jobs.size() && workers_.size() < max_workers_;
     }
     if (needs_worker) {
@@ -100,7 +108,9 @@ bool WorkerPool::submit(std::size_t index, const TestDescriptor& test) {
             }
         }
     }
-    shared_->wake.notify_one();
+    // A spinning worker takes a lone job without being woken; any more need
+    // a sleeping worker.
+    if (waiting > 1 || !shared_->spinning.load()) shared_->wake.notify_one();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "text/xml.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::string_view section_open = "<![CDATA[";
 constexpr std::string_view section_close = "]]>";
+constexpr std::string_view line_break = "]]>&#xA;<![CDATA[";
 
 constexpr bool allowed_control(unsigned char byte) {
     return byte == '\t' || byte == '\n' || byte == '\r';
@@ -28,33 +30,29 @@ constexpr auto needs_look = [](std::uint64_t word) {
 
 constexpr auto byte_needs_look = [](unsigned char byte) { return byte < 0x20 || byte >= 0x80; };
 
-// `text` itself when XML can hold it as it is, else a repaired copy.
-class XmlText {
-  public:
-    explicit XmlText(std::string_view text) : original_(text) {
-        std::size_t start = 0;
-        std::size_t pos = 0;
-        while ((pos = byte_scan::find_next(text, pos, needs_look, byte_needs_look)) < text.size()) {
-            const utf8::Decoded decoded = utf8::decode_at(text, pos);
-            if (!decoded.valid || !allowed_in_xml(decoded.code_point)) {
-                if (!repaired_) repaired_.emplace().reserve(text.size() + 8);
-                repaired_->append(text.substr(start, pos - start));
-                repaired_->append(utf8::replacement_bytes);
-                start = pos + decoded.length;
+// `text` itself when XML can hold it as it is, else a repaired copy made in
+// `storage`, whose room is reused from call to call.
+std::string_view xml_text(std::string_view text, std::string& storage) {
+    bool repaired = false;
+    std::size_t start = 0;
+    std::size_t pos = 0;
+    while ((pos = byte_scan::find_next(text, pos, needs_look, byte_needs_look)) < text.size()) {
+        const utf8::Decoded decoded = utf8::decode_at(text, pos);
+        if (!decoded.valid || !allowed_in_xml(decoded.code_point)) {
+            if (!repaired) {
+                storage.clear();
+                repaired = true;
             }
-            pos += decoded.length;
+            storage.append(text.substr(start, pos - start));
+            storage.append(utf8::replacement_bytes);
+            start = pos + decoded.length;
         }
-        if (repaired_) repaired_->append(text.substr(start));
+        pos += decoded.length;
     }
-
-    [[nodiscard]] std::string_view view() const {
-        return repaired_ ? std::string_view(*repaired_) : original_;
-    }
-
-  private:
-    std::string_view original_;
-    std::optional<std::string> repaired_;
-};
+    if (!repaired) return text;
+    storage.append(text.substr(start));
+    return storage;
+}
 
 constexpr auto cdata_special_word = [](std::uint64_t word) {
     return byte_scan::has_byte(word, ']') || byte_scan::has_byte(word, '<') ||
@@ -99,13 +97,11 @@ void CdataWriter::feed(std::string_view input, std::string& out) {
         out += section_open;
         started_ = true;
     }
-    const XmlText xml_text(input);
-    std::string_view text = xml_text.view();
-    std::string joined;
+    std::string_view text = xml_text(input, repaired_);
     if (!carry_.empty()) {
-        joined = std::move(carry_) + std::string(text);
-        carry_.clear();
-        text = joined;
+        joined_.assign(carry_);
+        joined_.append(text);
+        text = joined_;
     }
     // A "]" or "]]" or "<" at the end may begin a sequence the next piece ends.
     std::size_t held = 0;
@@ -114,8 +110,10 @@ void CdataWriter::feed(std::string_view input, std::string& out) {
     } else if (text.ends_with(']') || text.ends_with('<')) {
         held = 1;
     }
-    carry_ = std::string(text.substr(text.size() - held));
-    write(text.substr(0, text.size() - held), out);
+    const std::string_view whole = text.substr(0, text.size() - held);
+    const std::string_view tail = text.substr(text.size() - held);
+    write(whole, out);
+    carry_.assign(tail);
 }
 
 void CdataWriter::finish(std::string& out) {
@@ -127,6 +125,7 @@ void CdataWriter::finish(std::string& out) {
     carry_.clear();
     open_pending(out);
     out += section_close;
+    started_ = false;
 }
 
 void CdataWriter::open_pending(std::string& out) {
@@ -180,8 +179,11 @@ void CdataWriter::write(std::string_view text, std::string& out) {
 }
 
 std::string cdata(std::string_view text) {
+    // Sized for what line feeds add, so the result is never copied as it
+    // grows: fresh pages cost more than the scan that counts them.
+    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     std::string out;
-    out.reserve(text.size() + 2 * section_open.size());
+    out.reserve(text.size() + breaks * (line_break.size() - 1) + 2 * section_open.size() + 16);
     CdataWriter writer;
     writer.feed(text, out);
     writer.finish(out);
@@ -189,8 +191,8 @@ std::string cdata(std::string_view text) {
 }
 
 void append_xml_attribute(std::string& out, std::string_view input) {
-    const XmlText xml_text(input);
-    const std::string_view text = xml_text.view();
+    std::string storage;
+    const std::string_view text = xml_text(input, storage);
     std::size_t start = 0;
     for (;;) {
         const std::size_t pos = byte_scan::find_next(

@@ -14,7 +14,8 @@ namespace verdict {
 
 // `cdata` for text that arrives in pieces: feeding the pieces in order and
 // finishing gives the bytes `cdata` gives for the whole. Pieces must be split
-// between characters.
+// between characters. After finishing, the writer takes a new text, reusing
+// the room it has grown.
 class CdataWriter {
   public:
     void feed(std::string_view text, std::string& out);
@@ -25,6 +26,8 @@ class CdataWriter {
     void open_pending(std::string& out);
 
     std::string carry_;
+    std::string repaired_;
+    std::string joined_;
     bool started_ = false;
     // A line feed closed the section; the next one opens on demand.
     bool open_pending_ = false;
