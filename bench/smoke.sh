@@ -44,7 +44,7 @@ expect 101 '"event": "failed", "passed": 0, "failed": 1' \
 expect 1 "[  FAILED  ] loud.prints_a_lot_then_fails" "$dir/bench_loud_failure_gtest"
 
 expect 0 "siphash13/65536" "$dir/bench_text_micro" --benchmark_min_time=0.01
-for name in memcpy_reference json_escape xml_cdata quoted utf8_decode_lossy; do
+for name in memcpy_reference fresh_copy_reference json_escape xml_cdata quoted utf8_decode_lossy; do
     grep -qF "$name/64 " "$out" || fail "the micro-benchmarks did not run $name"
 done
 

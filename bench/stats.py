@@ -74,7 +74,7 @@ def micro(path):
         if run.get("run_type") == "iteration":
             samples.setdefault(run["run_name"], []).append(run["bytes_per_second"] / 1e9)
     for name, values in samples.items():
-        print("  %-26s %s" % (name, span(values, "GB/s")))
+        print("  %-30s %s" % (name, span(values, "GB/s")))
 
 
 def main(argv):
