@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <streambuf>
 
 namespace verdict {
@@ -50,6 +51,18 @@ class RoutingBuffer final : public std::streambuf {
     int fd_;
 };
 
+// Constructed once and never destroyed: the standard streams flush through
+// their buffers at exit, after every static object has been destroyed.
+template <class T>
+class Immortal {
+  public:
+    explicit Immortal(int fd) { ::new (storage_) T(fd); }
+    T& get() { return *std::launder(reinterpret_cast<T*>(storage_)); }
+
+  private:
+    alignas(T) unsigned char storage_[sizeof(T)];
+};
+
 }  // namespace
 
 ScopedCapture::ScopedCapture(OutputBuffer& buffer) : previous_(capture_sink) {
@@ -67,12 +80,11 @@ OutputBuffer* current_capture() {
 void install_output_router() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // The buffers live for the whole process, as the streams do.
-        static RoutingBuffer out(STDOUT_FILENO);
-        static RoutingBuffer err(STDERR_FILENO);
-        std::cout.rdbuf(&out);
-        std::cerr.rdbuf(&err);
-        std::clog.rdbuf(&err);
+        static Immortal<RoutingBuffer> out(STDOUT_FILENO);
+        static Immortal<RoutingBuffer> err(STDERR_FILENO);
+        std::cout.rdbuf(&out.get());
+        std::cerr.rdbuf(&err.get());
+        std::clog.rdbuf(&err.get());
     });
 }
 
