@@ -152,7 +152,7 @@ TEST(CommandLine, HelpIsWrittenAndNothingElseIsChecked) {
                                        "                        Run ignored and not ignored tests\n"
                                        "        --ignored       Run only ignored tests\n"))
         << result.out;
-    for (const std::string& row :
+    for (const std::string_view row :
          {"    -h, --help          Display this message\n",
           "        --logfile PATH  Write logs to the specified file (deprecated)\n",
           "        --test-threads n_threads\n"

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -70,8 +72,11 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
-// Reads both descriptors until each reports end of file (or EIO for a terminal).
-void drain(int out_fd, std::string& out, int err_fd, std::string& err) {
+// Reads both descriptors until each reports end of file (or EIO for a
+// terminal); with `out_limit`, closes standard output's once it has that much.
+void drain(Fd& out_end, std::string& out, int err_fd, std::string& err,
+           std::optional<std::size_t> out_limit) {
+    const int out_fd = out_end.get();
     std::array<pollfd, 2> polls{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
     std::array<std::string*, 2> sinks{&out, &err};
     std::array<char, 65536> buffer{};
@@ -83,9 +88,16 @@ void drain(int out_fd, std::string& out, int err_fd, std::string& err) {
         }
         for (std::size_t i = 0; i < polls.size(); ++i) {
             if (polls[i].fd < 0 || polls[i].revents == 0) continue;
-            const ssize_t got = ::read(polls[i].fd, buffer.data(), buffer.size());
+            std::size_t wanted = buffer.size();
+            if (i == 0 && out_limit) wanted = std::min(wanted, *out_limit - out.size());
+            const ssize_t got = ::read(polls[i].fd, buffer.data(), wanted);
             if (got > 0) {
                 sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
+                if (i == 0 && out_limit && out.size() >= *out_limit) {
+                    out_end.reset();
+                    polls[i].fd = -1;
+                    --open;
+                }
             } else if (got == 0 || errno != EINTR) {
                 polls[i].fd = -1;
                 --open;
@@ -96,9 +108,11 @@ void drain(int out_fd, std::string& out, int err_fd, std::string& err) {
 
 int wait_for(pid_t pid, ProcessResult& result) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) throw std::runtime_error("wait4 failed");
     }
+    result.peak_rss_kib = usage.ru_maxrss;
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return status;
@@ -145,8 +159,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     err_write.reset();
     out_write.reset();
     Fd terminal(terminal_fd);
-    const int out_fd = options.terminal ? terminal.get() : out_read.get();
-    drain(out_fd, result.out, err_read.get(), result.err);
+    drain(options.terminal ? terminal : out_read, result.out, err_read.get(), result.err,
+          options.out_limit);
     wait_for(pid, result);
     return result;
 }

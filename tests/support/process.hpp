@@ -10,8 +10,9 @@ namespace test_support {
 struct ProcessResult {
     std::string out;
     std::string err;
-    int status = -1;  // exit status, or -1 when ended by a signal
-    int signal = 0;   // the signal that ended it, if any
+    int status = -1;        // exit status, or -1 when ended by a signal
+    int signal = 0;         // the signal that ended it, if any
+    long peak_rss_kib = 0;  // the child's peak resident memory
 };
 
 struct ProcessOptions {
@@ -23,6 +24,9 @@ struct ProcessOptions {
     bool close_stdout_early = false;
     // Run under a pseudo-terminal: out holds what the terminal showed.
     bool terminal = false;
+    // Stop reading standard output after this many bytes and close the pipe,
+    // as a pager that quits would.
+    std::optional<std::size_t> out_limit;
 };
 
 // Runs `argv` (argv[0] is the executable's path) and collects what it wrote.
