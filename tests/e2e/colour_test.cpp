@@ -17,7 +17,8 @@ std::string tput(const std::string& term, const std::string& capability) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
     std::string out;
     char buffer[256];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, got);
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+        out.append(buffer, got);
     return out;
 }
 
@@ -39,8 +40,10 @@ std::string coloured(const std::string& word, int colour) {
 TEST(Colour, AutoColoursOnATerminal) {
     const auto result = run(executable, {"--test-threads", "1"}, with_term(true));
     EXPECT_EQ(result.status, 0);
-    EXPECT_NE(result.out.find("... " + coloured("ok", 2) + "\r\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("test result: " + coloured("ok", 2) + ". 2 passed"), std::string::npos);
+    EXPECT_NE(result.out.find("... " + coloured("ok", 2) + "\r\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("test result: " + coloured("ok", 2) + ". 2 passed"),
+              std::string::npos);
 }
 
 TEST(Colour, NeverAndAutoWithoutCaptureWriteNoColour) {
@@ -55,11 +58,13 @@ TEST(Colour, NeverAndAutoWithoutCaptureWriteNoColour) {
 
 TEST(Colour, AlwaysColoursIntoAPipe) {
     const auto result = run(executable, {"--color", "always"}, with_term(false));
-    EXPECT_NE(result.out.find("test result: " + coloured("ok", 2) + ". 2 passed"), std::string::npos)
+    EXPECT_NE(result.out.find("test result: " + coloured("ok", 2) + ". 2 passed"),
+              std::string::npos)
         << result.out;
-    const auto failing = run(mutant_dir + "/mutant_summary_date_lost", {"--color", "always", "--test-threads", "1"},
-                             with_term(false));
-    EXPECT_NE(failing.out.find("... " + coloured("FAILED", 1) + "\n"), std::string::npos) << failing.out;
+    const auto failing = run(mutant_dir + "/mutant_summary_date_lost",
+                             {"--color", "always", "--test-threads", "1"}, with_term(false));
+    EXPECT_NE(failing.out.find("... " + coloured("FAILED", 1) + "\n"), std::string::npos)
+        << failing.out;
 }
 
 TEST(Colour, ListingsAndMachineReadableFormatsStayPlain) {
@@ -67,8 +72,10 @@ TEST(Colour, ListingsAndMachineReadableFormatsStayPlain) {
     options.env["VERDICT_UNSTABLE"] = "1";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--color", "always", "--list"},
-          std::vector<std::string>{"--color", "always", "-Z", "unstable-options", "--format", "json"},
-          std::vector<std::string>{"--color", "always", "-Z", "unstable-options", "--format", "junit"}}) {
+          std::vector<std::string>{"--color", "always", "-Z", "unstable-options", "--format",
+                                   "json"},
+          std::vector<std::string>{"--color", "always", "-Z", "unstable-options", "--format",
+                                   "junit"}}) {
         const auto result = run(executable, args, options);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
@@ -80,7 +87,8 @@ TEST(Colour, MinttyFallbackWhenTheTerminalHasNoEntry) {
     options.env["TERM"] = "no-such-terminal";
     options.env["MSYSCON"] = "mintty.exe";
     const auto result = run(executable, {"--color", "always"}, options);
-    EXPECT_NE(result.out.find("test result: \x1b[32mok\x1b[0m. 2 passed"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("test result: \x1b[32mok\x1b[0m. 2 passed"), std::string::npos)
+        << result.out;
 
     options.env["MSYSCON"] = std::nullopt;
     const auto plain = run(executable, {"--color", "always"}, options);

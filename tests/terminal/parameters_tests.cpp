@@ -168,22 +168,22 @@ TEST(ParameterExpansion, ConversionsMatchPrintf) {
             }
             for (const auto& width : widths) {
                 for (const auto& precision : precisions) {
-                    const std::string spec = flags + width + precision + conversion;
+                    const std::string format = flags + width + precision + conversion;
                     for (const int value : values) {
                         char reference[64];
-                        std::snprintf(reference, sizeof reference, ("%" + spec).c_str(), value);
-                        EXPECT_EQ(expanded("%p1%:" + spec, {value}), reference)
-                            << spec << " " << value;
+                        std::snprintf(reference, sizeof reference, ("%" + format).c_str(), value);
+                        EXPECT_EQ(expanded("%p1%:" + format, {value}), reference)
+                            << format << " " << value;
                     }
                 }
             }
         }
     }
     for (const char* text : {"", "a", "hello"}) {
-        for (const char* spec : {"s", "3s", "-7s", ".2s", "-4.1s", ".0s"}) {
+        for (const char* format : {"s", "3s", "-7s", ".2s", "-4.1s", ".0s"}) {
             char reference[64];
-            std::snprintf(reference, sizeof reference, (std::string("%") + spec).c_str(), text);
-            EXPECT_EQ(expanded(std::string("%p1%:") + spec, {text}), reference) << spec;
+            std::snprintf(reference, sizeof reference, (std::string("%") + format).c_str(), text);
+            EXPECT_EQ(expanded(std::string("%p1%:") + format, {text}), reference) << format;
         }
     }
 }

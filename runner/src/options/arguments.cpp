@@ -33,11 +33,11 @@ struct Cursor {
     return {"Option '" + std::string(name) + "' does not take an argument"};
 }
 
-[[nodiscard]] std::optional<Rejection> record(ParsedArguments& parsed, const OptionSpec& spec,
+[[nodiscard]] std::optional<Rejection> record(ParsedArguments& parsed, const OptionInfo& option,
                                               std::string value) {
-    auto& occurrences = parsed.occurrences[static_cast<std::size_t>(spec.id)];
-    if (!spec.repeatable && !occurrences.empty()) {
-        return Rejection{"Option '" + spec.display_name() + "' given more than once"};
+    auto& occurrences = parsed.occurrences[static_cast<std::size_t>(option.id)];
+    if (!option.repeatable && !occurrences.empty()) {
+        return Rejection{"Option '" + option.display_name() + "' given more than once"};
     }
     occurrences.push_back(std::move(value));
     return std::nullopt;
@@ -49,16 +49,16 @@ struct Cursor {
     const std::size_t equals = body.find('=');
     const bool inline_value = equals != std::string_view::npos;
     const std::string_view name = body.substr(0, equals);
-    const OptionSpec* spec = find_long_option(name);
-    if (spec == nullptr) return unrecognized(name);
-    if (!spec->takes_value()) {
+    const OptionInfo* option = find_long_option(name);
+    if (option == nullptr) return unrecognized(name);
+    if (!option->takes_value()) {
         if (inline_value) return unexpected_value(name);
-        return record(parsed, *spec, {});
+        return record(parsed, *option, {});
     }
-    if (inline_value) return record(parsed, *spec, std::string(body.substr(equals + 1)));
+    if (inline_value) return record(parsed, *option, std::string(body.substr(equals + 1)));
     std::optional<std::string> value = cursor.take();
     if (!value) return missing_value(name);
-    return record(parsed, *spec, std::move(*value));
+    return record(parsed, *option, std::move(*value));
 }
 
 // "-qh" holds two flags; in "-Zunstable-options" the rest of the cluster is
@@ -71,16 +71,16 @@ struct Cursor {
         const std::size_t length = std::max<std::size_t>(1, utf8::decode_at(letters, 0).length);
         const std::string_view letter = letters.substr(0, length);
         letters.remove_prefix(length);
-        const OptionSpec* spec = length == 1 ? find_short_option(letter.front()) : nullptr;
-        if (spec == nullptr) return unrecognized(letter);
-        if (!spec->takes_value()) {
-            if (auto failure = record(parsed, *spec, {})) return failure;
+        const OptionInfo* option = length == 1 ? find_short_option(letter.front()) : nullptr;
+        if (option == nullptr) return unrecognized(letter);
+        if (!option->takes_value()) {
+            if (auto failure = record(parsed, *option, {})) return failure;
             continue;
         }
-        if (!letters.empty()) return record(parsed, *spec, std::string(letters));
+        if (!letters.empty()) return record(parsed, *option, std::string(letters));
         std::optional<std::string> value = cursor.take();
         if (!value) return missing_value(letter);
-        return record(parsed, *spec, std::move(*value));
+        return record(parsed, *option, std::move(*value));
     }
     return std::nullopt;
 }

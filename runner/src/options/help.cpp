@@ -139,10 +139,10 @@ std::string help_row(std::optional<char> short_name, std::string_view long_name,
 std::string help_text(std::string_view program_name) {
     std::string text = "Usage: ";
     text.append(program_name).append(" [OPTIONS] [FILTERS...]\n\nOptions:\n");
-    for (const OptionSpec& spec : option_table()) {
-        if (!spec.listed) continue;
-        text.append(
-            help_row(spec.short_name, spec.long_name, spec.placeholder, help_description(spec)));
+    for (const OptionInfo& option : option_table()) {
+        if (!option.listed) continue;
+        text.append(help_row(option.short_name, option.long_name, option.placeholder,
+                             help_description(option)));
         text += '\n';
     }
     text.append("\n\n").append(explanation);

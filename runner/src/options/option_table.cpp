@@ -16,7 +16,7 @@ constexpr std::string_view time_settings_paragraph =
     "Durations must be specified in milliseconds, e.g. `500,2000` means that the warn time\n"
     "is 0.5 seconds, and the critical time is 2 seconds.";
 
-constexpr std::array<OptionSpec, option_count> table{{
+constexpr std::array<OptionInfo, option_count> table{{
     {OptionId::IncludeIgnored, {}, "include-ignored", "", "Run ignored and not ignored tests"},
     {OptionId::Ignored, {}, "ignored", "", "Run only ignored tests"},
     {OptionId::ForceRunInProcess,
@@ -102,25 +102,25 @@ static_assert(ids_match_positions(), "the option table must list the options in 
 
 }  // namespace
 
-std::string OptionSpec::display_name() const {
+std::string OptionInfo::display_name() const {
     if (!long_name.empty() || !short_name) return std::string(long_name);
     return std::string(1, *short_name);
 }
 
-std::span<const OptionSpec> option_table() {
+std::span<const OptionInfo> option_table() {
     return table;
 }
 
-const OptionSpec& option_spec(OptionId id) {
+const OptionInfo& option_spec(OptionId id) {
     return table[static_cast<std::size_t>(id)];
 }
 
-std::string help_description(const OptionSpec& spec) {
-    std::string text(spec.description);
-    if (spec.id == OptionId::ReportTime) {
+std::string help_description(const OptionInfo& option) {
+    std::string text(option.description);
+    if (option.id == OptionId::ReportTime) {
         text.append("\n\n").append(time_settings_paragraph);
         text.append("\n\nNot available for --format=terse");
-    } else if (spec.id == OptionId::EnsureTime) {
+    } else if (option.id == OptionId::EnsureTime) {
         text.append("\n\n").append(time_settings_paragraph);
         text.append(
             "\n\n`CRITICAL_TIME` here means the limit that should not be exceeded by test.");
@@ -128,17 +128,17 @@ std::string help_description(const OptionSpec& spec) {
     return text;
 }
 
-const OptionSpec* find_long_option(std::string_view name) {
+const OptionInfo* find_long_option(std::string_view name) {
     if (name.empty()) return nullptr;
-    for (const OptionSpec& spec : table) {
-        if (spec.long_name == name) return &spec;
+    for (const OptionInfo& option : table) {
+        if (option.long_name == name) return &option;
     }
     return nullptr;
 }
 
-const OptionSpec* find_short_option(char letter) {
-    for (const OptionSpec& spec : table) {
-        if (spec.short_name == letter) return &spec;
+const OptionInfo* find_short_option(char letter) {
+    for (const OptionInfo& option : table) {
+        if (option.short_name == letter) return &option;
     }
     return nullptr;
 }

@@ -37,7 +37,7 @@ enum class OptionId {
 
 inline constexpr std::size_t option_count = static_cast<std::size_t>(OptionId::ShuffleSeed) + 1;
 
-struct OptionSpec {
+struct OptionInfo {
     OptionId id;
     std::optional<char> short_name;
     std::string_view long_name;    // empty: only the short name
@@ -52,14 +52,14 @@ struct OptionSpec {
 };
 
 // Every accepted option, in the order the help text lists them.
-[[nodiscard]] std::span<const OptionSpec> option_table();
+[[nodiscard]] std::span<const OptionInfo> option_table();
 
-[[nodiscard]] const OptionSpec& option_spec(OptionId id);
+[[nodiscard]] const OptionInfo& option_spec(OptionId id);
 
 // The description the help text lays out for the option.
-[[nodiscard]] std::string help_description(const OptionSpec& spec);
+[[nodiscard]] std::string help_description(const OptionInfo& option);
 
-[[nodiscard]] const OptionSpec* find_long_option(std::string_view name);
-[[nodiscard]] const OptionSpec* find_short_option(char letter);
+[[nodiscard]] const OptionInfo* find_long_option(std::string_view name);
+[[nodiscard]] const OptionInfo* find_short_option(char letter);
 
 }  // namespace verdict
