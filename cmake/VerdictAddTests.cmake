@@ -6,14 +6,7 @@
 # ctest reads its files under the oldest policies; these functions keep newer ones.
 cmake_policy(VERSION 3.20...3.25)
 
-# `value` as a CMake bracket argument whose closing bracket it cannot contain.
-function(_verdict_quote out value)
-    set(level "=")
-    while(value MATCHES "]${level}]")
-        string(APPEND level "=")
-    endwhile()
-    set(${out} "[${level}[${value}]${level}]" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/VerdictQuote.cmake)
 
 # The names in a terse listing ("NAME: test" or "NAME: benchmark" lines),
 # as a list whose ";", "[" and "]" stand encoded (see _verdict_decode).

@@ -20,14 +20,7 @@ include_guard(GLOBAL)
 
 set_property(GLOBAL PROPERTY VERDICT_ADD_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/VerdictAddTests.cmake")
 
-# `value` as a CMake bracket argument whose closing bracket it cannot contain.
-function(_verdict_bracket out value)
-    set(level "=")
-    while(value MATCHES "]${level}]")
-        string(APPEND level "=")
-    endwhile()
-    set(${out} "[${level}[${value}]${level}]" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/VerdictQuote.cmake)
 
 function(verdict_discover_tests target)
     cmake_parse_arguments(PARSE_ARGV 1 arg ""
@@ -73,10 +66,10 @@ function(verdict_discover_tests target)
     set(include "${base}_include${config_suffix}.cmake")
     set(executable "$<TARGET_FILE:${target}>")
 
-    _verdict_bracket(q_prefix "${arg_TEST_PREFIX}")
-    _verdict_bracket(q_args "${arg_EXTRA_ARGS}")
-    _verdict_bracket(q_dir "${arg_WORKING_DIRECTORY}")
-    _verdict_bracket(q_props "${arg_PROPERTIES}")
+    _verdict_quote(q_prefix "${arg_TEST_PREFIX}")
+    _verdict_quote(q_args "${arg_EXTRA_ARGS}")
+    _verdict_quote(q_dir "${arg_WORKING_DIRECTORY}")
+    _verdict_quote(q_props "${arg_PROPERTIES}")
     file(GENERATE OUTPUT "${params}" CONTENT
 "set(VERDICT_EXECUTABLE [==[${executable}]==])
 set(VERDICT_CMAKE_COMMAND [==[${CMAKE_COMMAND}]==])
