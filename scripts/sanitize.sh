@@ -9,13 +9,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Left out under the sanitizers, each for a known fault in the runner:
-# - The short backtrace starts at the first frame that is not the runner's
-#   (runner/src/failure/backtrace.cpp, append_backtrace), and under a
-#   sanitizer that is the sanitizer's own wrapper of backtrace(), so the
-#   report machinery's frames show. Take it back once the short form skips
-#   everything up to the report's frames.
-excluded='^FailureReport\.TheBacktraceSettingChoosesTheStackPart$'
 
 check_kind() {
     case $1 in
@@ -50,7 +43,7 @@ run_kind() {
     cmake --build "$build_dir" || return 1
     echo "== $kind sanitizer: running the tests"
     local status=0
-    ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 900 -E "$excluded" || status=$?
+    ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 900 || status=$?
     if compgen -G "$reports/*" >/dev/null; then
         echo "== $kind sanitizer reports:" >&2
         for report in "$reports"/*; do

@@ -184,16 +184,20 @@ void append_backtrace(std::string& out, BacktraceStyle style) {
     const Symbolizer symbolizer;
     out += "stack backtrace:\n";
     std::size_t shown = 0;
+    // The short form shows only the test's frames: past the report machinery
+    // (and whatever wraps backtrace() itself, as sanitizers do), up to the
+    // runner's frame that called the body.
+    bool in_report = false;
     bool in_test = false;
     for (int i = 0; i < count; ++i) {
         const Frame frame = symbolizer.describe(addresses[i]);
-        if (style == BacktraceStyle::Short) {
-            // Only the test's frames: past the report machinery, up to the
-            // runner's frame that called the body.
-            if (is_body_caller(frame.function)) break;
-            if (!in_test && is_runner_frame(frame.function)) continue;
+        if (style == BacktraceStyle::Short && !in_test) {
+            const bool runner = is_runner_frame(frame.function);
+            in_report = in_report || runner;
+            if (!in_report || runner) continue;
             in_test = true;
         }
+        if (style == BacktraceStyle::Short && is_body_caller(frame.function)) break;
         append_frame(out, shown++, frame, addresses[i]);
     }
     if (style == BacktraceStyle::Short) {
