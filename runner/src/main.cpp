@@ -11,11 +11,12 @@
 #include "console/console.hpp"
 #include "env.hpp"
 #include "failure/report.hpp"
-#include "formats/events.hpp"
+#include "fatal.hpp"
+#include "formats/formatter.hpp"
 #include "formats/junit.hpp"
+#include "formats/log.hpp"
 #include "formats/tee.hpp"
 #include "options/command_line.hpp"
-#include "run/fatal.hpp"
 #include "run/run.hpp"
 #include "run/sharding.hpp"
 #include "selection/selection.hpp"
@@ -82,7 +83,12 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
     const EnvLookup env = process_environment();
     std::optional<LogFile> log;
     if (options.logfile) log.emplace(*options.logfile);
-    const LogFile* log_file = log ? &*log : nullptr;
+    // The log file listens after the formats.
+    const auto with_log = [&log](std::unique_ptr<Formatter> formatter) {
+        if (!log) return formatter;
+        return std::unique_ptr<Formatter>(std::make_unique<TeeFormatter>(
+            std::move(formatter), std::make_unique<LogFormatter>(*log)));
+    };
     // The run time counts from here: selection is part of the run.
     const auto started = std::chrono::steady_clock::now();
     Selection selection = select_tests(tests, options);
@@ -92,8 +98,8 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
 
     if (options.list) {
         const Console console{Sink(STDOUT_FILENO)};
-        const auto formatter = make_formatter({&console, &options, false, 0});
-        list_tests(options, *formatter, log_file, selection);
+        const auto formatter = with_log(make_formatter({&console, &options, false, 0}));
+        list_tests(*formatter, selection);
         return true;
     }
 
@@ -122,9 +128,10 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
         formatter = std::make_unique<TeeFormatter>(std::move(formatter),
                                                    std::make_unique<JunitFormatter>(xml_context));
     }
+    formatter = with_log(std::move(formatter));
     std::optional<PrematureExitMarker> under_way;
     if (engine.premature_exit_file) under_way.emplace(*engine.premature_exit_file);
-    const RunSetup setup{&options, formatter.get(), log_file, threads, seed, started};
+    const RunSetup setup{&options, formatter.get(), threads, seed, started};
     const bool passed = run_tests(setup, std::move(selection));
     if (under_way) under_way->run_ended();
     return passed;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "formats/events.hpp"
+#include "formats/formatter.hpp"
 
 namespace format_test {
 

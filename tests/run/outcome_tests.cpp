@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/result_words.hpp"
 #include "run/outcome.hpp"
 
 namespace verdict {

@@ -39,9 +39,8 @@ class RecordingFormatter final : public Formatter {
         final_state = state;
         events.push_back("end");
     }
-    void list_start() override {}
-    void list_test(const TestDescriptor&, ListedKind) override {}
-    void list_end(std::size_t, std::size_t, std::size_t) override {}
+    // Keeps the state's output, as a console report does.
+    [[nodiscard]] bool shows_captured_output() const override { return true; }
 
     std::vector<std::string> events;
     std::map<std::string, std::string> outputs;
@@ -89,8 +88,8 @@ struct Fixture : ::testing::Test {
     void SetUp() override { install_output_router(); }
 
     bool run(std::vector<TestDescriptor> tests, std::size_t threads = 1) {
-        const RunSetup setup{&options, &formatter,   nullptr,
-                             threads,  std::nullopt, std::chrono::steady_clock::now()};
+        const RunSetup setup{&options, &formatter, threads, std::nullopt,
+                             std::chrono::steady_clock::now()};
         return run_tests(setup, Selection{std::move(tests), 0});
     }
 

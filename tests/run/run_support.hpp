@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "formats/events.hpp"
+#include "formats/formatter.hpp"
 #include "verdict/descriptor.hpp"
 
 namespace verdict::testing_support {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/events.hpp"
+#include "formats/formatter.hpp"
 
 namespace verdict {
 
@@ -16,7 +16,7 @@ class ConsoleFormatter : public Formatter {
 
     void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
     void timeout(const TestDescriptor& test) override;
-    void list_start() override {}
+    [[nodiscard]] bool shows_captured_output() const override { return true; }
     void list_test(const TestDescriptor& test, ListedKind kind) override;
 
   protected:

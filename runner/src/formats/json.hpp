@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/events.hpp"
+#include "formats/formatter.hpp"
 
 namespace verdict {
 
@@ -15,7 +15,7 @@ class JsonFormatter final : public Formatter {
     void timeout(const TestDescriptor& test) override;
     void test_result(TestResult& result, const RunState& state) override;
     void run_end(const RunState& state) override;
-    [[nodiscard]] bool shows_captured_output() const override { return false; }
+    [[nodiscard]] bool takes_output() const override { return true; }
 
     void list_start() override;
     void list_test(const TestDescriptor& test, ListedKind kind) override;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "run/fatal.hpp"
+#include "fatal.hpp"
 #include "text/numbers.hpp"
 #include "text/utf8.hpp"
 #include "text/xml.hpp"

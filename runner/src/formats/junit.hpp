@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/events.hpp"
+#include "formats/formatter.hpp"
 #include "formats/pretty.hpp"
 
 namespace verdict {
@@ -16,11 +16,9 @@ class JunitFormatter final : public Formatter {
     explicit JunitFormatter(const FormatContext& context) : context_(context), listing_(context) {}
 
     void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
-    void test_start(const TestDescriptor&) override {}
-    void timeout(const TestDescriptor&) override {}
     void test_result(TestResult& result, const RunState& state) override;
     void run_end(const RunState& state) override;
-    [[nodiscard]] bool shows_captured_output() const override { return false; }
+    [[nodiscard]] bool takes_output() const override { return true; }
 
     // A listing has no XML form; it reads as the pretty one.
     void list_start() override { listing_.list_start(); }

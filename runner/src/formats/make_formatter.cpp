@@ -1,4 +1,4 @@
-#include "formats/events.hpp"
+#include "formats/formatter.hpp"
 #include "formats/json.hpp"
 #include "formats/junit.hpp"
 #include "formats/pretty.hpp"

@@ -1,5 +1,7 @@
 #include "formats/pretty.hpp"
 
+#include "events/time_limit.hpp"
+#include "formats/result_words.hpp"
 #include "text/numbers.hpp"
 
 namespace verdict {

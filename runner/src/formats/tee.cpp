@@ -18,6 +18,11 @@ void TeeFormatter::timeout(const TestDescriptor& test) {
 }
 
 void TeeFormatter::test_result(TestResult& result, const RunState& state) {
+    if (!second_->takes_output()) {
+        first_->test_result(result, state);
+        second_->test_result(result, state);
+        return;
+    }
     TestResult copy = result;
     first_->test_result(result, state);
     second_->test_result(copy, state);

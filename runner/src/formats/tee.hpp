@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "formats/events.hpp"
+#include "events/events.hpp"
 
 namespace verdict {
 
 // Hands every event to two formats, the first one first: the console's
-// report and a copy of the run in another format elsewhere. The run sees the
-// first format only; the second gets results of its own to take output from.
+// report and a copy of the run in another format or the log file elsewhere.
+// A second format that takes output gets results of its own to take it from.
 class TeeFormatter final : public Formatter {
   public:
     TeeFormatter(std::unique_ptr<Formatter> first, std::unique_ptr<Formatter> second)
@@ -20,7 +20,10 @@ class TeeFormatter final : public Formatter {
     void test_result(TestResult& result, const RunState& state) override;
     void run_end(const RunState& state) override;
     [[nodiscard]] bool shows_captured_output() const override {
-        return first_->shows_captured_output();
+        return first_->shows_captured_output() || second_->shows_captured_output();
+    }
+    [[nodiscard]] bool takes_output() const override {
+        return first_->takes_output() || second_->takes_output();
     }
 
     void list_start() override;

@@ -1,5 +1,7 @@
 #include "formats/terse.hpp"
 
+#include "formats/result_words.hpp"
+
 namespace verdict {
 
 void TerseFormatter::run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {

@@ -13,7 +13,6 @@ class TerseFormatter final : public ConsoleFormatter {
     void test_start(const TestDescriptor& test) override;
     void test_result(TestResult& result, const RunState& state) override;
     void run_end(const RunState& state) override;
-    void list_end(std::size_t, std::size_t, std::size_t) override {}
 
   private:
     static constexpr std::size_t line_width = 87;

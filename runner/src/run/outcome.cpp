@@ -30,20 +30,6 @@ Outcome determine_outcome(const TestDescriptor& test, const BodyEnd& end) {
                 "`\n     expected substring: " + debug_string(expected.text)};
 }
 
-TimeLimit time_limit_for(TestKind kind, const TimeOptions& time) {
-    switch (kind) {
-        case TestKind::Unit:
-            return time.unit;
-        case TestKind::Integration:
-            return time.integration;
-        case TestKind::Example:
-            return time.example;
-        case TestKind::Unknown:
-            break;
-    }
-    return {std::chrono::seconds(60), std::chrono::seconds(120)};
-}
-
 Outcome apply_time_limit(Outcome outcome, const TestDescriptor& test,
                          const std::optional<TimeOptions>& time,
                          std::optional<std::chrono::nanoseconds> exec_time) {
@@ -53,30 +39,6 @@ Outcome apply_time_limit(Outcome outcome, const TestDescriptor& test,
         return {OutcomeKind::TimeFailed};
     }
     return outcome;
-}
-
-std::string bench_text(const BenchSummary& bench) {
-    return std::to_string(bench.median_ns) + " ns/iter (+/- " + std::to_string(bench.deviation_ns) +
-           ")";
-}
-
-std::string log_result_word(const Outcome& outcome, const TestDescriptor& test) {
-    switch (outcome.kind) {
-        case OutcomeKind::Passed:
-            return "ok";
-        case OutcomeKind::Failed:
-            return "failed";
-        case OutcomeKind::FailedWithNote:
-            return "failed: " + outcome.note;
-        case OutcomeKind::Ignored:
-            return test.ignore_message ? "ignored: " + std::string(*test.ignore_message)
-                                       : "ignored";
-        case OutcomeKind::TimeFailed:
-            return "failed (time limit exceeded)";
-        case OutcomeKind::Bench:
-            break;
-    }
-    return bench_text(outcome.bench);
 }
 
 }  // namespace verdict

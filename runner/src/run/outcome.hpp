@@ -5,28 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "verdict/bench.hpp"
+#include "events/outcome.hpp"
+#include "events/time_limit.hpp"
 #include "verdict/descriptor.hpp"
 #include "verdict/options.hpp"
 
 namespace verdict {
-
-enum class OutcomeKind { Passed, Failed, FailedWithNote, Ignored, TimeFailed, Bench };
-
-struct Outcome {
-    Outcome(OutcomeKind outcome_kind = OutcomeKind::Passed, std::string outcome_note = {},
-            BenchSummary measured = {})
-        : kind(outcome_kind), note(std::move(outcome_note)), bench(measured) {}
-
-    OutcomeKind kind;
-    std::string note;    // FailedWithNote
-    BenchSummary bench;  // Bench
-
-    [[nodiscard]] bool failed() const {
-        return kind == OutcomeKind::Failed || kind == OutcomeKind::FailedWithNote ||
-               kind == OutcomeKind::TimeFailed;
-    }
-};
 
 // How a test body ended.
 struct BodyEnd {
@@ -45,14 +29,5 @@ struct BodyEnd {
 [[nodiscard]] Outcome apply_time_limit(Outcome outcome, const TestDescriptor& test,
                                        const std::optional<TimeOptions>& time,
                                        std::optional<std::chrono::nanoseconds> exec_time);
-
-// The (warning, critical) pair for a test's kind.
-[[nodiscard]] TimeLimit time_limit_for(TestKind kind, const TimeOptions& time);
-
-// The measurement text of a benchmark result.
-[[nodiscard]] std::string bench_text(const BenchSummary& bench);
-
-// "{result} {name}" for the log file, without the time note.
-[[nodiscard]] std::string log_result_word(const Outcome& outcome, const TestDescriptor& test);
 
 }  // namespace verdict

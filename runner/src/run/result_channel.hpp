@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "formats/events.hpp"
+#include "events/events.hpp"
 #include "run/spin_wait.hpp"
 
 namespace verdict {

@@ -3,10 +3,10 @@
 #include <deque>
 #include <memory>
 
+#include "run/outcome.hpp"
 #include "run/result_channel.hpp"
 #include "run/test_thread.hpp"
 #include "run/worker_pool.hpp"
-#include "text/numbers.hpp"
 
 namespace verdict {
 namespace {
@@ -105,7 +105,6 @@ class Runner {
         result.outcome = apply_time_limit(std::move(result.outcome), *result.test,
                                           setup_.options->time_options, result.exec_time);
         setup_.formatter->test_result(result, state_);
-        write_log(result);
         const bool failed = result.outcome.failed();
         // Output nobody will show is released at once: it may be large.
         const bool keep_output = setup_.formatter->shows_captured_output();
@@ -114,20 +113,6 @@ class Runner {
         state_.run_time =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup_.started);
         return !(failed && setup_.options->fail_fast);
-    }
-
-    void write_log(const TestResult& result) const {
-        if (setup_.log == nullptr) return;
-        std::string line = log_result_word(result.outcome, *result.test);
-        line += ' ';
-        line += result.test->name;
-        if (result.exec_time) {
-            line += " <";
-            append_fixed(line, std::chrono::duration<double>(*result.exec_time).count(), 3);
-            line += "s>";
-        }
-        line += '\n';
-        setup_.log->write(line);
     }
 
     void add_to_state(TestResult result, bool keep_output) {
@@ -200,8 +185,7 @@ bool run_tests(const RunSetup& setup, Selection selection) {
     return state.failed == 0;
 }
 
-void list_tests(const Options&, Formatter& formatter, const LogFile* log,
-                const Selection& selection) {
+void list_tests(Formatter& formatter, const Selection& selection) {
     formatter.list_start();
     std::size_t tests = 0;
     std::size_t benchmarks = 0;
@@ -209,12 +193,6 @@ void list_tests(const Options&, Formatter& formatter, const LogFile* log,
     for (const TestDescriptor& test : selection.tests) {
         const ListedKind kind = test.body.is_benchmark() ? ListedKind::Benchmark : ListedKind::Test;
         formatter.list_test(test, kind);
-        if (log != nullptr) {
-            std::string line = kind == ListedKind::Test ? "test " : "benchmark ";
-            line += test.name;
-            line += '\n';
-            log->write(line);
-        }
         (kind == ListedKind::Test ? tests : benchmarks) += 1;
         if (test.ignore) ++ignored;
     }

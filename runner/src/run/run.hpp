@@ -4,8 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "console/console.hpp"
-#include "formats/events.hpp"
+#include "events/events.hpp"
 #include "selection/selection.hpp"
 #include "verdict/options.hpp"
 
@@ -14,7 +13,6 @@ namespace verdict {
 struct RunSetup {
     const Options* options = nullptr;
     Formatter* formatter = nullptr;
-    const LogFile* log = nullptr;
     std::size_t threads = 1;
     std::optional<std::uint64_t> shuffle_seed;
     std::chrono::steady_clock::time_point started;
@@ -25,7 +23,6 @@ struct RunSetup {
 [[nodiscard]] bool run_tests(const RunSetup& setup, Selection selection);
 
 // Writes the listing of the selected tests.
-void list_tests(const Options& options, Formatter& formatter, const LogFile* log,
-                const Selection& selection);
+void list_tests(Formatter& formatter, const Selection& selection);
 
 }  // namespace verdict

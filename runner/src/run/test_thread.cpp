@@ -8,6 +8,7 @@
 
 #include "capture/capture.hpp"
 #include "failure/report.hpp"
+#include "run/outcome.hpp"
 
 namespace verdict {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/events.hpp"
+#include "events/events.hpp"
 #include "verdict/descriptor.hpp"
 #include "verdict/options.hpp"
 

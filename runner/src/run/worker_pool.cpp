@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "failure/thread_name.hpp"
-#include "run/fatal.hpp"
+#include "fatal.hpp"
 #include "run/result_channel.hpp"
 #include "run/spin_wait.hpp"
 

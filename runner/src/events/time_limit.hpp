@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+
+#include "verdict/descriptor.hpp"
+#include "verdict/options.hpp"
+
+namespace verdict {
+
+// The (warning, critical) pair for a test's kind.
+[[nodiscard]] inline TimeLimit time_limit_for(TestKind kind, const TimeOptions& time) {
+    switch (kind) {
+        case TestKind::Unit:
+            return time.unit;
+        case TestKind::Integration:
+            return time.integration;
+        case TestKind::Example:
+            return time.example;
+        case TestKind::Unknown:
+            break;
+    }
+    return {std::chrono::seconds(60), std::chrono::seconds(120)};
+}
+
+}  // namespace verdict

@@ -1,0 +1,29 @@
+#include "formats/result_words.hpp"
+
+namespace verdict {
+
+std::string bench_text(const BenchSummary& bench) {
+    return std::to_string(bench.median_ns) + " ns/iter (+/- " + std::to_string(bench.deviation_ns) +
+           ")";
+}
+
+std::string log_result_word(const Outcome& outcome, const TestDescriptor& test) {
+    switch (outcome.kind) {
+        case OutcomeKind::Passed:
+            return "ok";
+        case OutcomeKind::Failed:
+            return "failed";
+        case OutcomeKind::FailedWithNote:
+            return "failed: " + outcome.note;
+        case OutcomeKind::Ignored:
+            return test.ignore_message ? "ignored: " + std::string(*test.ignore_message)
+                                       : "ignored";
+        case OutcomeKind::TimeFailed:
+            return "failed (time limit exceeded)";
+        case OutcomeKind::Bench:
+            break;
+    }
+    return bench_text(outcome.bench);
+}
+
+}  // namespace verdict
