@@ -57,23 +57,30 @@ std::string ConsoleFormatter::name_part(const TestDescriptor& test) const {
 
 void ConsoleFormatter::write_section(std::string_view label,
                                      const std::vector<CapturedTest>& list) const {
+    // The outputs may be large: they go out in pieces of about this size
+    // rather than being joined into one copy of them all.
+    constexpr std::size_t piece_size = std::size_t{1} << 20;
     std::string text = "\n";
     text += label;
     text += ":\n";
-    std::string outputs;
+    bool any_output = false;
     for (const CapturedTest& entry : list) {
         if (entry.output.empty()) continue;
-        outputs += "---- ";
-        outputs += entry.test->name;
-        outputs += " stdout ----\n";
+        if (!any_output) text += '\n';
+        any_output = true;
+        text += "---- ";
+        text += entry.test->name;
+        text += " stdout ----\n";
         LossyDecoder decoder;
-        for (const std::string& chunk : entry.output.chunks()) decoder.feed(chunk, outputs);
-        decoder.finish(outputs);
-        outputs += '\n';
-    }
-    if (!outputs.empty()) {
+        entry.output.for_each_chunk([&](std::string_view chunk) {
+            decoder.feed(chunk, text);
+            if (text.size() >= piece_size) {
+                console().write(text);
+                text.clear();
+            }
+        });
+        decoder.finish(text);
         text += '\n';
-        text += outputs;
     }
     text += '\n';
     text += label;
