@@ -151,4 +151,18 @@ TEST(Faults, ALogFileThatCannotBeWrittenIsAnIoError) {
     }
 }
 
+TEST(Faults, AnyTimeLimitTheSettingsAcceptHoldsForPassingTests) {
+    for (const std::string limits : {"1,10000000000000", "0,9223372036854775807",
+                                     "18446744073709551615,18446744073709551615"}) {
+        ProcessOptions options = unlocked();
+        options.env["VERDICT_TEST_TIME_INTEGRATION"] = limits;
+        const ProcessResult result =
+            run(executable, {"-Z", "unstable-options", "--ensure-time"}, options);
+        EXPECT_EQ(result.status, 0) << limits << "\n" << result.out;
+        EXPECT_NE(result.out.find("test result: ok. 2 passed; 0 failed;"), std::string::npos)
+            << limits << "\n"
+            << result.out;
+    }
+}
+
 }  // namespace

@@ -96,6 +96,16 @@ TEST(TimeLimit, FailsAPassedTestAtOrOverItsCriticalLimitWhenEnforced) {
     EXPECT_EQ(kind_after(OutcomeKind::Passed, reported, milliseconds(50)), OutcomeKind::Passed);
     EXPECT_EQ(kind_after(OutcomeKind::Failed, enforced, milliseconds(50)), OutcomeKind::Failed);
     EXPECT_EQ(kind_after(OutcomeKind::Passed, std::nullopt, milliseconds(50)), OutcomeKind::Passed);
+    EXPECT_EQ(
+        kind_after(OutcomeKind::Passed, enforced, milliseconds(20) - std::chrono::nanoseconds(1)),
+        OutcomeKind::Passed);
+
+    // Limits far past what nanoseconds hold: no test reaches them.
+    for (const milliseconds critical : {milliseconds(10'000'000'000'000), milliseconds::max()}) {
+        enforced.integration = {milliseconds(1), critical};
+        EXPECT_EQ(kind_after(OutcomeKind::Passed, enforced, std::chrono::hours(24 * 365)),
+                  OutcomeKind::Passed);
+    }
 }
 
 TEST(TimeLimit, UnknownKindUsesFixedLimits) {

@@ -18,6 +18,14 @@ struct TimeLimit {
     std::chrono::milliseconds critical;
 };
 
+// Whether a test that ran for `elapsed` reached `limit`. Any limit the
+// settings accept works: the limit in nanoseconds could overflow, while whole
+// milliseconds of the elapsed time compare the same.
+[[nodiscard]] constexpr bool reached(std::chrono::nanoseconds elapsed,
+                                     std::chrono::milliseconds limit) {
+    return std::chrono::floor<std::chrono::milliseconds>(elapsed) >= limit;
+}
+
 struct TimeOptions {
     bool enforce = false;
     TimeLimit unit{std::chrono::milliseconds(50), std::chrono::milliseconds(100)};

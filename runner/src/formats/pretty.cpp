@@ -56,9 +56,9 @@ void PrettyFormatter::append_time_note(std::string& line, const TestResult& resu
     append_fixed(note, std::chrono::duration<double>(*result.exec_time).count(), 3);
     note += "s>";
     const TimeLimit limit = time_limit_for(result.test->test_kind, *time);
-    if (*result.exec_time >= limit.critical) {
+    if (reached(*result.exec_time, limit.critical)) {
         console().append_coloured(line, note, Colour::Red);
-    } else if (*result.exec_time >= limit.warn) {
+    } else if (reached(*result.exec_time, limit.warn)) {
         console().append_coloured(line, note, Colour::Yellow);
     } else {
         line += note;

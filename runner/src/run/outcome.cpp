@@ -35,7 +35,7 @@ Outcome apply_time_limit(Outcome outcome, const TestDescriptor& test,
                          std::optional<std::chrono::nanoseconds> exec_time) {
     if (outcome.kind != OutcomeKind::Passed || !time || !time->enforce || !exec_time)
         return outcome;
-    if (*exec_time >= time_limit_for(test.test_kind, *time).critical) {
+    if (reached(*exec_time, time_limit_for(test.test_kind, *time).critical)) {
         return {OutcomeKind::TimeFailed};
     }
     return outcome;
