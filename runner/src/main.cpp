@@ -81,8 +81,9 @@ T or_stop(std::variant<T, BadSetting> value) {
 bool list_or_run(const Options& options, const std::vector<TestDescriptor>& tests,
                  const EngineSettings& engine) {
     const EnvLookup env = process_environment();
-    std::optional<LogFile> log;
-    if (options.logfile) log.emplace(*options.logfile);
+    // Opened before anything else, emptied only once no other file is the same.
+    std::optional<OutputFile> log;
+    if (options.logfile) log.emplace(open_log_file(*options.logfile));
     // The log file listens after the formats.
     const auto with_log = [&log](std::unique_ptr<Formatter> formatter) {
         if (!log) return formatter;
@@ -97,6 +98,7 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
     if (engine.shard_status_file) touch_file(*engine.shard_status_file);
 
     if (options.list) {
+        if (log) log->truncate();
         const Console console{Sink(STDOUT_FILENO)};
         const auto formatter = with_log(make_formatter({&console, &options, false, 0}));
         list_tests(*formatter, selection);
@@ -118,10 +120,10 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
     const FormatContext context{&console, &options, threads == 1, bench_width};
     std::unique_ptr<Formatter> formatter = make_formatter(context);
     // The engine's JUnit copy of the run, whatever the console shows.
-    std::optional<ReportFile> xml_file;
+    std::optional<OutputFile> xml_file;
     std::optional<Console> xml_console;
     if (engine.xml_output_file) {
-        xml_file.emplace(*engine.xml_output_file);
+        xml_file.emplace(open_xml_output(*engine.xml_output_file));
         xml_console.emplace(Sink(xml_file->fd()));
         FormatContext xml_context = context;
         xml_context.console = &*xml_console;
@@ -129,6 +131,12 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
                                                    std::make_unique<JunitFormatter>(xml_context));
     }
     formatter = with_log(std::move(formatter));
+    const auto identity = [](const std::optional<OutputFile>& file) {
+        return file ? std::optional(file->identity()) : std::nullopt;
+    };
+    refuse_shared_files(options.logfile, identity(log), engine, identity(xml_file));
+    if (log) log->truncate();
+    if (xml_file) xml_file->truncate();
     std::optional<PrematureExitMarker> under_way;
     if (engine.premature_exit_file) under_way.emplace(*engine.premature_exit_file);
     const RunSetup setup{&options, formatter.get(), threads, seed, started};

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "e2e_support.hpp"
 
@@ -163,6 +167,118 @@ TEST(Faults, AnyTimeLimitTheSettingsAcceptHoldsForPassingTests) {
             << limits << "\n"
             << result.out;
     }
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct Where {
+    std::string role;  // as the refusal names it
+    std::string name;  // the option or setting
+};
+
+const Where log_file{"--logfile", "--logfile"};
+const Where xml_file{"XML_OUTPUT_FILE", "XML_OUTPUT_FILE"};
+const Where exit_marker{"TEST_PREMATURE_EXIT_FILE", "TEST_PREMATURE_EXIT_FILE"};
+const Where shard_status{"TEST_SHARD_STATUS_FILE", "TEST_SHARD_STATUS_FILE"};
+
+// Runs the executable with each of `places` naming the path paired with it.
+ProcessResult run_with_files(const std::vector<std::pair<Where, std::string>>& places) {
+    ProcessOptions options = clean_options();
+    std::vector<std::string> args{"/usr/bin/timeout", "20", executable};
+    for (const auto& [where, path] : places) {
+        if (where.name == log_file.name) {
+            args.insert(args.end(), {"--logfile", path});
+        } else {
+            options.env[where.name] = path;
+        }
+    }
+    return test_support::run_process(args, options);
+}
+
+TEST(Faults, TwoReportFilesThatAreOneFileAreRefusedBeforeTheRun) {
+    const ScratchDir scratch;
+    const std::string report = scratch.path("report");
+    const std::string link = scratch.path("link");
+    std::filesystem::create_symlink(report, link);
+    const std::string kept = "an earlier report\n";
+    const std::vector<std::pair<Where, Where>> pairs{
+        {log_file, xml_file},
+        {log_file, exit_marker},
+        {xml_file, exit_marker},
+        {shard_status, exit_marker},
+    };
+    for (const auto& [first, second] : pairs) {
+        // By the same path, and by another path to the same file.
+        for (const std::string& second_path : {report, link}) {
+            std::ofstream(report) << kept;
+            const ProcessResult result = run_with_files({{first, report}, {second, second_path}});
+            const std::string what = first.role + " and " + second.role + " by " + second_path;
+            EXPECT_EQ(result.status, 101) << what;
+            EXPECT_EQ(result.err, "error: " + first.role + " (`" + report + "`) and " +
+                                      second.role + " (`" + second_path +
+                                      "`) are the same file; each needs a file of its own\n")
+                << what;
+            EXPECT_EQ(result.out, first.name == log_file.name ? log_warning : "") << what;
+            EXPECT_EQ(contents(report), kept) << what;
+        }
+    }
+}
+
+TEST(Faults, FilesThatCanBeSharedAreNotRefused) {
+    const ScratchDir scratch;
+    const std::string log = scratch.path("log");
+    const std::vector<std::vector<std::pair<Where, std::string>>> cases{
+        // The status file is only touched: the log it shares a file with stays whole.
+        {{log_file, log}, {shard_status, log}},
+        // A device takes any number of writers.
+        {{log_file, "/dev/null"}, {xml_file, "/dev/null"}},
+    };
+    for (const auto& places : cases) {
+        const ProcessResult result = run_with_files(places);
+        EXPECT_EQ(result.status, 0) << places[1].second << "\n" << result.err;
+    }
+    EXPECT_NE(contents(log).find("ok " + note_test), std::string::npos) << contents(log);
+}
+
+TEST(Faults, AFifoWithoutAReaderIsAnErrorNotAHang) {
+    const ScratchDir scratch;
+    const std::string fifo = scratch.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string reason = "No such device or address";
+    const std::vector<std::pair<Where, std::string>> cases{
+        {log_file, io_error + reason + " (os error 6)"},
+        {xml_file, "error: cannot open the XML output file `" + fifo + "`: " + reason},
+        {exit_marker, "error: cannot create the premature exit file `" + fifo + "`: " + reason},
+        {shard_status, "error: cannot touch the shard status file `" + fifo + "`: " + reason},
+    };
+    for (const auto& [where, error] : cases) {
+        const ProcessResult result = run_with_files({{where, fifo}});
+        EXPECT_EQ(result.status, 101) << where.name;
+        EXPECT_EQ(result.err, error + "\n") << where.name;
+    }
+}
+
+TEST(Faults, AFifoWithAReaderTakesTheLog) {
+    const ScratchDir scratch;
+    const std::string fifo = scratch.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for reading across the run; the log fits the pipe's buffer.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const ProcessResult result = run_with_files({{log_file, fifo}});
+    std::array<char, 4096> buffer{};
+    const ssize_t got = ::read(reader, buffer.data(), buffer.size());
+    ::close(reader);
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_GT(got, 0);
+    const std::string log(buffer.data(), static_cast<std::size_t>(got));
+    EXPECT_NE(log.find("ok " + note_test + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("ok " + summary_test + "\n"), std::string::npos) << log;
 }
 
 }  // namespace

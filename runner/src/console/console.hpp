@@ -16,6 +16,9 @@ class OutputError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// "{description} (os error {number})", as io errors are reported.
+[[nodiscard]] std::string describe_errno(int error);
+
 enum class Colour { Red = 1, Green = 2, Yellow = 3, Cyan = 6 };
 
 // A file descriptor as a report sink. Every write goes out at once, in one
@@ -50,21 +53,6 @@ class Console {
   private:
     Sink sink_;
     std::optional<terminal::Palette> palette_;
-};
-
-// Owns an open log file; created or truncated on opening.
-class LogFile {
-  public:
-    // Throws OutputError when the file cannot be opened.
-    explicit LogFile(const std::string& path);
-    ~LogFile();
-    LogFile(const LogFile&) = delete;
-    LogFile& operator=(const LogFile&) = delete;
-
-    void write(std::string_view bytes) const { Sink(fd_).write(bytes); }
-
-  private:
-    int fd_;
 };
 
 }  // namespace verdict

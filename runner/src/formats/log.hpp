@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/console.hpp"
+#include "console/output_file.hpp"
 #include "events/events.hpp"
 
 namespace verdict {
@@ -8,13 +8,13 @@ namespace verdict {
 // The log file: one line per result or listed test.
 class LogFormatter final : public Formatter {
   public:
-    explicit LogFormatter(const LogFile& log) : log_(log) {}
+    explicit LogFormatter(const OutputFile& log) : log_(log) {}
 
     void test_result(TestResult& result, const RunState& state) override;
     void list_test(const TestDescriptor& test, ListedKind kind) override;
 
   private:
-    const LogFile& log_;
+    const OutputFile& log_;
 };
 
 }  // namespace verdict

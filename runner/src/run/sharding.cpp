@@ -1,6 +1,5 @@
 #include "run/sharding.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,26 +92,53 @@ void keep_shard(Selection& selection, const Shard& shard) {
 }
 
 void touch_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) throw file_error("touch the shard status file", path);
-    const int error = ::futimens(fd, nullptr) == 0 ? 0 : errno;
-    ::close(fd);
-    if (error != 0) throw file_error("touch the shard status file", path, error);
+    const auto file = OutputFile::open(path);
+    if (!file) throw file_error("touch the shard status file", path, file.error());
+    if (::futimens(file->fd(), nullptr) != 0) {
+        throw file_error("touch the shard status file", path);
+    }
 }
 
-ReportFile::ReportFile(const std::string& path)
-    : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
-    if (fd_ < 0) throw file_error("open the XML output file", path);
+OutputFile open_xml_output(const std::string& path) {
+    auto file = OutputFile::open(path);
+    if (!file) throw file_error("open the XML output file", path, file.error());
+    return std::move(*file);
 }
 
-ReportFile::~ReportFile() {
-    ::close(fd_);
+void refuse_shared_files(const std::optional<std::string>& log_path,
+                         const std::optional<FileIdentity>& log, const EngineSettings& engine,
+                         const std::optional<FileIdentity>& xml) {
+    struct Named {
+        std::string_view role;
+        const std::optional<std::string>& path;
+        std::optional<FileIdentity> identity;
+    };
+    const auto stat_of = [](const std::optional<std::string>& path) {
+        return path ? identity_of(*path) : std::nullopt;
+    };
+    const Named log_file{"--logfile", log_path, log};
+    const Named xml_file{xml_output_setting, engine.xml_output_file, xml};
+    const Named marker{premature_exit_setting, engine.premature_exit_file,
+                       stat_of(engine.premature_exit_file)};
+    const Named status{shard_status_setting, engine.shard_status_file,
+                       stat_of(engine.shard_status_file)};
+    // Touching the status file spoils nothing; every other pair does.
+    for (const auto& [first, second] : {std::pair{&log_file, &xml_file},
+                                        {&log_file, &marker},
+                                        {&xml_file, &marker},
+                                        {&status, &marker}}) {
+        if (!first->identity || !second->identity) continue;
+        if (!first->identity->same_file(*second->identity) || first->identity->shareable) continue;
+        throw EngineFileError(std::string(first->role) + " (`" + *first->path + "`) and " +
+                              std::string(second->role) + " (`" + *second->path +
+                              "`) are the same file; each needs a file of its own");
+    }
 }
 
 PrematureExitMarker::PrematureExitMarker(std::string path) : path_(std::move(path)) {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw file_error("create the premature exit file", path_);
-    ::close(fd);
+    const auto file = OutputFile::open(path_);
+    if (!file) throw file_error("create the premature exit file", path_, file.error());
+    file->truncate();
 }
 
 void PrematureExitMarker::run_ended() const {

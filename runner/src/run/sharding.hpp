@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "console/output_file.hpp"
 #include "env.hpp"
 #include "selection/selection.hpp"
 
@@ -57,20 +58,16 @@ class EngineFileError : public std::runtime_error {
 // Creates the file, or updates its modification time. Throws EngineFileError.
 void touch_file(const std::string& path);
 
-// A file the run writes a report to, created or truncated on opening.
-class ReportFile {
-  public:
-    // Throws EngineFileError when the file cannot be opened.
-    explicit ReportFile(const std::string& path);
-    ~ReportFile();
-    ReportFile(const ReportFile&) = delete;
-    ReportFile& operator=(const ReportFile&) = delete;
+// Refuses two of the run's files that are one file: a report truncated by
+// another's opening, or a report or status removed with the exit marker.
+// `log` and `xml` are the files already open. Throws EngineFileError.
+void refuse_shared_files(const std::optional<std::string>& log_path,
+                         const std::optional<FileIdentity>& log, const EngineSettings& engine,
+                         const std::optional<FileIdentity>& xml);
 
-    [[nodiscard]] int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
+// Opens the XML output file, keeping what it holds until it is truncated.
+// Throws EngineFileError.
+[[nodiscard]] OutputFile open_xml_output(const std::string& path);
 
 // A file that exists while the run is under way. It is left behind on
 // purpose when the process ends before `run_ended`: that is the engine's sign
