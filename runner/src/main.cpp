@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <thread>
 #include <variant>
@@ -10,6 +9,7 @@
 #include "capture/capture.hpp"
 #include "console/console.hpp"
 #include "env.hpp"
+#include "failure/fatal_signal.hpp"
 #include "failure/report.hpp"
 #include "fatal.hpp"
 #include "formats/formatter.hpp"
@@ -29,10 +29,22 @@ namespace {
 constexpr int failure_status = 101;
 
 // Test threads may still be running (fail-fast, a failed write): end the
-// process without running static destructors under their feet.
+// process without running static destructors under their feet, but with
+// everything printed written out.
 [[noreturn]] void exit_failed() {
+    flush_standard_output();
     std::_Exit(failure_status);
 }
+
+// Flushes on every return of the entry too: what is left for the exit to
+// flush could meet a reader that is gone, and nothing would block SIGPIPE.
+class FlushOnReturn {
+  public:
+    FlushOnReturn() = default;
+    ~FlushOnReturn() { flush_standard_output(); }
+    FlushOnReturn(const FlushOnReturn&) = delete;
+    FlushOnReturn& operator=(const FlushOnReturn&) = delete;
+};
 
 [[noreturn]] void stop_runner(std::string_view message, SourcePosition where) {
     report_failure(message, {where.file, where.line, where.column});
@@ -149,9 +161,9 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
 
 void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
                std::optional<Options> preset) {
-    // A reader that goes away must turn into a write error, not a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    const FlushOnReturn flush;
     install_output_router();
+    install_fatal_signal_handlers();
 
     Options options;
     if (preset) {

@@ -21,7 +21,17 @@ class ScopedCapture {
 // The current thread's capture buffer, or null when its output is not captured.
 [[nodiscard]] OutputBuffer* current_capture();
 
-// Routes the standard streams through the per-thread capture; idempotent.
+// Routes the standard streams through the per-thread capture and notes their
+// format and error state as the run found them; idempotent.
 void install_output_router();
+
+// Puts back the standard streams' format, exceptions mask and error state
+// as the run found them, where a test changed them.
+void restore_stream_state() noexcept;
+
+// Hands what C stdio and the standard streams hold to the system, so that
+// nothing printed is lost and it appears where it was printed. A reader that
+// is gone costs the bytes, never the process.
+void flush_standard_output() noexcept;
 
 }  // namespace verdict

@@ -2,10 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
+#include <cstring>
 #include <mutex>
+#include <new>
 
 #include "capture/capture.hpp"
+#include "console/write_all.hpp"
 #include "failure/backtrace.hpp"
 #include "failure/thread_name.hpp"
 #include "verdict/check.hpp"
@@ -19,53 +25,88 @@ std::mutex report_lock;
 // The backtrace note goes with the first failure of the process only.
 std::atomic<bool> first_failure_reported{false};
 
-void append_number(std::string& out, std::uint64_t value) {
-    out += std::to_string(value);
-}
+// Gathers a report in a fixed buffer, so that a test that ran out of memory
+// still gets one, and hands it on in one piece when it fits.
+class ReportWriter {
+  public:
+    explicit ReportWriter(OutputBuffer* capture) : capture_(capture) {}
+    ReportWriter(const ReportWriter&) = delete;
+    ReportWriter& operator=(const ReportWriter&) = delete;
+    ~ReportWriter() { flush(); }
 
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written <= 0) return;  // A report that cannot be written is lost; the test still fails.
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    void add(std::string_view text) {
+        while (!text.empty()) {
+            if (used_ == buffer_.size()) flush();
+            const std::size_t taken = std::min(text.size(), buffer_.size() - used_);
+            std::memcpy(buffer_.data() + used_, text.data(), taken);
+            used_ += taken;
+            text.remove_prefix(taken);
+        }
+    }
+
+    void add_number(std::uint64_t value) {
+        std::array<char, 20> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        add(std::string_view(digits.data(), end));
+    }
+
+  private:
+    void flush() noexcept {
+        const std::string_view piece(buffer_.data(), used_);
+        used_ = 0;
+        if (piece.empty()) return;
+        if (capture_ != nullptr) {
+            try {
+                capture_->append(piece);
+                return;
+            } catch (const std::bad_alloc&) {
+                // No memory to capture it: standard error still shows it.
+                capture_ = nullptr;
+            }
+        }
+        // A report that cannot be written is lost; the test still fails.
+        static_cast<void>(write_all(STDERR_FILENO, piece));
+    }
+
+    std::array<char, 512> buffer_{};
+    std::size_t used_ = 0;
+    OutputBuffer* capture_;
+};
+
+void add_backtrace(ReportWriter& report, BacktraceStyle style) {
+    try {
+        std::string backtrace;
+        append_backtrace(backtrace, style);
+        report.add(backtrace);
+    } catch (const std::bad_alloc&) {
+        report.add("note: no backtrace: out of memory\n");
     }
 }
 
 }  // namespace
 
-std::string compose_failure_report(std::string_view message, ReportPosition where) {
-    std::string report;
-    report.reserve(512);
-    report += "\nthread '";
-    report += current_thread_name();
-    report += "' (";
-    append_number(report, current_thread_id());
-    report += ") panicked at ";
-    report += where.file;
-    report += ':';
-    append_number(report, where.line);
-    report += ':';
-    append_number(report, where.column);
-    report += ":\n";
-    report += message;
-    report += '\n';
-    const BacktraceStyle style = backtrace_style();
-    if (style != BacktraceStyle::Off) {
-        append_backtrace(report, style);
-    } else if (!first_failure_reported.exchange(true)) {
-        report +=
-            "note: run with `VERDICT_BACKTRACE=1` environment variable to display a backtrace\n";
-    }
-    return report;
-}
-
 void report_failure(std::string_view message, ReportPosition where) {
     const std::lock_guard guard(report_lock);
-    const std::string report = compose_failure_report(message, where);
-    if (OutputBuffer* capture = current_capture()) {
-        capture->append(report);
-    } else {
-        write_all(STDERR_FILENO, report);
+    ReportWriter report(current_capture());
+    report.add("\nthread '");
+    report.add(current_thread_name());
+    report.add("' (");
+    report.add_number(current_thread_id());
+    report.add(") panicked at ");
+    report.add(where.file);
+    report.add(":");
+    report.add_number(where.line);
+    report.add(":");
+    report.add_number(where.column);
+    report.add(":\n");
+    report.add(message);
+    report.add("\n");
+    const BacktraceStyle style = backtrace_style();
+    if (style != BacktraceStyle::Off) {
+        add_backtrace(report, style);
+    } else if (!first_failure_reported.exchange(true)) {
+        report.add(
+            "note: run with `VERDICT_BACKTRACE=1` environment variable to display a backtrace\n");
     }
 }
 

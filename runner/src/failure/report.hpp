@@ -18,11 +18,10 @@ struct ReportPosition {
     std::uint64_t column = 0;
 };
 
-// The report's text for a failure on the current thread, backtrace part included.
-[[nodiscard]] std::string compose_failure_report(std::string_view message, ReportPosition where);
-
 // Writes the failure report: into the thread's capture buffer when its output
-// is captured, else to standard error, as one write under a process-wide lock.
+// is captured, else to standard error, under a process-wide lock and in one
+// write when it fits the report's 512-byte buffer. Needs no memory beyond
+// what capturing it takes, so a test that ran out of memory is reported.
 void report_failure(std::string_view message, ReportPosition where);
 
 }  // namespace verdict

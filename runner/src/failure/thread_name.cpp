@@ -25,7 +25,7 @@ void set_current_thread_name(std::string_view name) {
     pthread_setname_np(pthread_self(), system_name.c_str());
 }
 
-std::string current_thread_name() {
+std::string_view current_thread_name() {
     if (thread_name) return *thread_name;
     if (::getpid() == static_cast<pid_t>(::syscall(SYS_gettid))) return "main";
     return "<unnamed>";

@@ -11,7 +11,8 @@ namespace verdict {
 void set_current_thread_name(std::string_view name);
 
 // "main" for the process's main thread, "<unnamed>" for a thread nobody named.
-[[nodiscard]] std::string current_thread_name();
+// Valid until the thread is named again.
+[[nodiscard]] std::string_view current_thread_name();
 
 // The operating system's identifier of the current thread.
 [[nodiscard]] std::uint64_t current_thread_id();

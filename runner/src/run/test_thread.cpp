@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <typeinfo>
 
 #include "capture/capture.hpp"
 #include "failure/report.hpp"
 #include "run/outcome.hpp"
+#include "run/test_guard.hpp"
 
 namespace verdict {
 namespace {
@@ -23,6 +25,17 @@ std::string current_exception_type() {
     std::string text = status == 0 ? name : type->name();
     std::free(name);
     return text;
+}
+
+// What is left of a text when memory ran out: a short fixed one, held in the
+// string itself rather than on the heap.
+template <class Make>
+std::string or_out_of_memory(Make&& make) noexcept {
+    try {
+        return make();
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    }
 }
 
 ReportPosition position_of(const TestDescriptor& test) {
@@ -40,14 +53,17 @@ BodyEnd run_body(const TestDescriptor& test, Bencher& bencher) {
         if (result.ok()) return {};
         report_failure(*result.failure, position_of(test));
         return {true, std::move(result.failure), {}};
-    } catch (const CheckFailure& failure) {
-        return {true, failure.message, {}};
+    } catch (CheckFailure& failure) {
+        return {true, std::move(failure.message), {}};
     } catch (const std::exception& error) {
         report_failure(error.what(), position_of(test));
-        return {true, std::string(error.what()), {}};
+        return {true, or_out_of_memory([&] { return std::string(error.what()); }), {}};
     } catch (...) {
-        std::string type = current_exception_type();
-        report_failure("test failed with a value of type `" + type + "` that is not text",
+        std::string type = or_out_of_memory(current_exception_type);
+        report_failure(or_out_of_memory([&] {
+                           return "test failed with a value of type `" + type +
+                                  "` that is not text";
+                       }),
                        position_of(test));
         return {true, std::nullopt, std::move(type)};
     }
@@ -62,6 +78,7 @@ TestResult run_test(const TestDescriptor& test, const RunFlags& flags) {
     const auto start = Clock::now();
     BodyEnd end;
     {
+        const TestGuard guard(test, flags.capture);
         std::optional<ScopedCapture> capture;
         if (flags.capture) capture.emplace(result.output);
         end = run_body(test, bencher);
@@ -72,7 +89,11 @@ TestResult run_test(const TestDescriptor& test, const RunFlags& flags) {
         return result;
     }
     if (flags.timed) result.exec_time = elapsed;
-    result.outcome = determine_outcome(test, end);
+    try {
+        result.outcome = determine_outcome(test, end);
+    } catch (const std::bad_alloc&) {
+        result.outcome = {OutcomeKind::Failed};
+    }
     return result;
 }
 

@@ -1,0 +1,133 @@
+// What the runner makes of tests that misbehave (fault_suite.cpp): output
+// printed through C stdio stands next to its test, a test out of memory is a
+// failure, a crash names the running tests and still ends by its signal, a
+// test's spoiled stream state stays with that test, and tests see SIGPIPE at
+// its default.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+
+namespace {
+
+using test_support::ProcessOptions;
+using test_support::ProcessResult;
+
+const std::string suite = FAULT_SUITE_PATH;
+
+ProcessOptions clean_options() {
+    ProcessOptions options;
+    for (const char* name : {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_BACKTRACE"}) {
+        options.env[name] = std::nullopt;
+    }
+    return options;
+}
+
+ProcessResult run_suite(std::vector<std::string> args, ProcessOptions options = clean_options()) {
+    args.insert(args.begin(), suite);
+    return test_support::run_process(args, options);
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(PrintedOutput, StandsNextToItsTestWithCaptureOff) {
+    struct Case {
+        std::vector<std::string> tests;
+        int status;
+    };
+    // A failing run ends the process at once: nothing may be left behind in
+    // the C library's buffer.
+    for (const Case& c : {Case{{"prints_with_printf"}, 0},
+                          Case{{"prints_with_printf", "prints_with_printf_then_fails"}, 101}}) {
+        std::vector<std::string> args{"--nocapture", "--test-threads", "1", "--exact"};
+        args.insert(args.end(), c.tests.begin(), c.tests.end());
+        const ProcessResult result = run_suite(args);
+        SCOPED_TRACE(result.out + result.err);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(contains(result.out, "test prints_with_printf ... printed with printf\nok\n"));
+        if (c.status != 0) {
+            EXPECT_TRUE(contains(result.out,
+                                 "test prints_with_printf_then_fails ... printed before failing\n"
+                                 "FAILED\n"));
+        }
+    }
+}
+
+TEST(OutOfMemory, IsAFailureOfThatTestWithItsReport) {
+    const ProcessResult result = run_suite({"--exact", "runs_out_of_memory", "prints_with_printf"});
+    SCOPED_TRACE(result.out + result.err);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 101);
+    EXPECT_TRUE(contains(result.out, "test runs_out_of_memory ... FAILED\n"));
+    EXPECT_TRUE(contains(result.out, "test prints_with_printf ... ok\n"));
+    EXPECT_TRUE(contains(result.out, "1 passed; 1 failed;"));
+    // No memory to capture the report: it goes to standard error whole.
+    EXPECT_TRUE(contains(result.err, "\nthread 'runs_out_of_memory' ("));
+    EXPECT_TRUE(contains(result.err,
+                         "out of memory while holding a cache far larger than any short string\n"));
+}
+
+// Sanitizers would report the crash themselves, and the sanitized test run
+// counts any report as a failure: here the runner's handler alone speaks.
+ProcessOptions without_sanitizer_handlers() {
+    ProcessOptions options = clean_options();
+    const std::string handlers =
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* current = std::getenv(name);
+        options.env[name] = current == nullptr ? handlers : std::string(current) + ":" + handlers;
+    }
+    return options;
+}
+
+TEST(FatalSignal, NamesEveryRunningTestAndStillEndsByTheSignal) {
+    struct Case {
+        std::string test;
+        int signal;
+        std::string name;
+    };
+    const std::vector<Case> cases{
+        {"crash_segfault", SIGSEGV, "SIGSEGV (segmentation fault)"},
+        {"crash_stack_overflow", SIGSEGV, "SIGSEGV (segmentation fault)"},
+        {"crash_abort", SIGABRT, "SIGABRT (abort)"},
+        {"crash_noexcept", SIGABRT, "SIGABRT (abort)"},
+    };
+    for (const Case& c : cases) {
+        for (const char* capture : {"--show-output", "--nocapture"}) {
+            const ProcessResult result =
+                run_suite({"--exact", "bystander", c.test, "--test-threads", "2", capture},
+                          without_sanitizer_handlers());
+            SCOPED_TRACE(c.test + " " + capture + "\n" + result.out + result.err);
+            EXPECT_EQ(result.signal, c.signal);
+            EXPECT_TRUE(
+                contains(result.err, "error: test `" + c.test + "` received " + c.name + "\n"));
+            EXPECT_TRUE(
+                contains(result.err, "error: test `bystander` was running at " + c.name + "\n"));
+        }
+    }
+}
+
+TEST(StreamState, ATestsChangesDoNotReachTheNextTest) {
+    const ProcessResult result = run_suite(
+        {"--exact", "spoils_streams", "streams_are_plain", "--test-threads", "1", "--show-output"});
+    SCOPED_TRACE(result.out + result.err);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(contains(result.out, "---- streams_are_plain stdout ----\n255 3.14159\n"));
+}
+
+TEST(BrokenPipeSignal, TestsSeeTheDefaultAction) {
+    for (const char* capture : {"--show-output", "--nocapture"}) {
+        const ProcessResult result = run_suite({"--exact", "sigpipe_is_default", capture});
+        SCOPED_TRACE(result.out + result.err);
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+}  // namespace
