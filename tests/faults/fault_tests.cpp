@@ -61,7 +61,9 @@ TEST(PrintedOutput, StandsNextToItsTestWithCaptureOff) {
 }
 
 TEST(OutOfMemory, IsAFailureOfThatTestWithItsReport) {
-    const ProcessResult result = run_suite({"--exact", "runs_out_of_memory", "prints_with_printf"});
+    // One thread: while memory is gone, no other test may need any.
+    const ProcessResult result =
+        run_suite({"--exact", "runs_out_of_memory", "prints_with_printf", "--test-threads", "1"});
     SCOPED_TRACE(result.out + result.err);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 101);

@@ -135,7 +135,10 @@ void restore_stream_state() noexcept {
 
 void flush_standard_output() noexcept {
     const PipeSignalBlock block;
-    std::fflush(nullptr);
+    // Only these two: flushing every stream would wait on the lock of one a
+    // test is blocked in, such as standard input.
+    std::fflush(stdout);
+    std::fflush(stderr);
     for (std::ostream* stream : standard_streams()) {
         try {
             stream->flush();
