@@ -8,6 +8,7 @@
 
 #include "capture/capture.hpp"
 #include "console/console.hpp"
+#include "console/write_all.hpp"
 #include "env.hpp"
 #include "failure/fatal_signal.hpp"
 #include "failure/report.hpp"
@@ -161,6 +162,7 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
 
 void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
                std::optional<Options> preset) {
+    keep_pipe_signal_blocked();
     const FlushOnReturn flush;
     install_output_router();
     install_fatal_signal_handlers();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -137,8 +138,9 @@ void flush_standard_output() noexcept {
     const PipeSignalBlock block;
     // Only these two: flushing every stream would wait on the lock of one a
     // test is blocked in, such as standard input.
-    std::fflush(stdout);
-    std::fflush(stderr);
+    for (std::FILE* file : {stdout, stderr}) {
+        if (std::fflush(file) != 0 && errno == EPIPE) discard_pipe_signal();
+    }
     for (std::ostream* stream : standard_streams()) {
         try {
             stream->flush();

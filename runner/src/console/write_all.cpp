@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -17,24 +18,57 @@ sigset_t pipe_signal() noexcept {
     return set;
 }
 
+// Set on the thread that keeps SIGPIPE blocked.
+thread_local bool kept_blocked = false;
+// Whether the process had SIGPIPE blocked before: then tests keep it so.
+std::atomic<bool> blocked_before{false};
+
 }  // namespace
 
+void keep_pipe_signal_blocked() noexcept {
+    if (kept_blocked) return;
+    const sigset_t pipe = pipe_signal();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    blocked_before.store(sigismember(&previous, SIGPIPE) == 1, std::memory_order_relaxed);
+    kept_blocked = true;
+}
+
+PipeSignalForTest::PipeSignalForTest() noexcept {
+    if (blocked_before.load(std::memory_order_relaxed)) return;
+    // A test thread gives up what it inherited once, for all its tests.
+    thread_local bool released = false;
+    if (released) return;
+    const sigset_t pipe = pipe_signal();
+    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+    reblock_ = kept_blocked;
+    released = !kept_blocked;
+    // Until the test ends, the runner's writes here block it one by one.
+    kept_blocked = false;
+}
+
+PipeSignalForTest::~PipeSignalForTest() {
+    if (!reblock_) return;
+    const sigset_t pipe = pipe_signal();
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    kept_blocked = true;
+}
+
 PipeSignalBlock::PipeSignalBlock() noexcept {
+    if (kept_blocked) return;
     const sigset_t pipe = pipe_signal();
     pthread_sigmask(SIG_BLOCK, &pipe, &previous_);
+    restore_ = true;
 }
 
 PipeSignalBlock::~PipeSignalBlock() {
-    // Blocked before we came: whatever is pending is not ours to take.
-    if (sigismember(&previous_, SIGPIPE) == 0) {
-        const sigset_t pipe = pipe_signal();
-        sigset_t pending;
-        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec now{0, 0};
-            static_cast<void>(sigtimedwait(&pipe, nullptr, &now));
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    if (restore_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void discard_pipe_signal() noexcept {
+    const sigset_t pipe = pipe_signal();
+    const timespec now{0, 0};
+    static_cast<void>(sigtimedwait(&pipe, nullptr, &now));
 }
 
 int write_all(int fd, std::span<iovec> pieces) noexcept {
@@ -44,8 +78,10 @@ int write_all(int fd, std::span<iovec> pieces) noexcept {
         const int count = static_cast<int>(std::min<std::size_t>(pieces.size(), IOV_MAX));
         const ssize_t written = ::writev(fd, pieces.data(), count);
         if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
+            const int error = errno;
+            if (error == EINTR) continue;
+            if (error == EPIPE) discard_pipe_signal();
+            return error;
         }
         if (written == 0) return wrote_nothing;
         // Step over what went out, trimming a piece that went out in part.

@@ -8,9 +8,31 @@
 
 namespace verdict {
 
-// While it lives, a write by the calling thread to a pipe whose reader is
-// gone fails with EPIPE instead of ending the process; a SIGPIPE it raised is
-// consumed. Only this thread is touched, so tests keep the default disposition.
+// SIGPIPE. Tests, and programs they start, must meet it at its default, so
+// the runner never ignores it; its own writes must never die of it, so they
+// run with it blocked. The runner's thread keeps it blocked for the whole run
+// (a write then costs no extra system call); any other thread blocks it only
+// around the write. A write that met a gone reader takes the SIGPIPE it raised.
+
+// Blocks SIGPIPE on the calling thread for good; threads it starts from now
+// on inherit that, which `release_pipe_signal` undoes for a test thread.
+void keep_pipe_signal_blocked() noexcept;
+
+// Gives the calling thread SIGPIPE as the process had it before the runner
+// kept it blocked: for good on a test thread (a system call on its first
+// test only), and while it lives on the thread that keeps it blocked.
+class PipeSignalForTest {
+  public:
+    PipeSignalForTest() noexcept;
+    ~PipeSignalForTest();
+    PipeSignalForTest(const PipeSignalForTest&) = delete;
+    PipeSignalForTest& operator=(const PipeSignalForTest&) = delete;
+
+  private:
+    bool reblock_ = false;
+};
+
+// While it lives, SIGPIPE is blocked on the calling thread.
 class PipeSignalBlock {
   public:
     PipeSignalBlock() noexcept;
@@ -19,8 +41,13 @@ class PipeSignalBlock {
     PipeSignalBlock& operator=(const PipeSignalBlock&) = delete;
 
   private:
+    bool restore_ = false;
     sigset_t previous_;
 };
+
+// Takes the SIGPIPE that a write failing with EPIPE raised on this thread
+// while it was blocked, so that it never arrives later.
+void discard_pipe_signal() noexcept;
 
 // What write_all returns when the system took no byte and gave no error.
 inline constexpr int wrote_nothing = -1;

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "capture/capture.hpp"
+#include "console/write_all.hpp"
 #include "failure/fatal_signal.hpp"
 #include "verdict/descriptor.hpp"
 
 namespace verdict {
 
 // What the runner does around each test, on the thread that runs it: while
-// the test runs, a fatal signal names it; afterwards the standard streams are
+// the test runs, a fatal signal names it and SIGPIPE is as the process had
+// it before the runner; afterwards the standard streams are
 // put back as the run found them, and with capture off what the test printed
 // through C stdio is written out next to its result rather than at exit.
 class TestGuard {
@@ -23,6 +25,7 @@ class TestGuard {
 
   private:
     RunningTest running_;
+    PipeSignalForTest pipe_signal_;
     bool capture_;
 };
 
