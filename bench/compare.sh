@@ -4,12 +4,15 @@
 # the ratios; keeps the raw results in BUILD_DIR/bench-results.
 #
 # Usage: bench/compare.sh [BUILD_DIR]       (default build-bench)
-#   BENCH_ROUNDS  rounds of runner-then-twin per wall-time pair (default 4)
+#   BENCH_ROUNDS  rounds of runner-then-twin per wall-time pair (default 3)
 #   BENCH_RUNS    runs of each command per round (default 5)
+#
+# A table measured while the load average is above 1.5 on this 2-core
+# machine is marked LOADED: other work, not the runner, shaped it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
-rounds=${BENCH_ROUNDS:-4}
+rounds=${BENCH_ROUNDS:-3}
 runs=${BENCH_RUNS:-5}
 results=$build/bench-results
 stats="python3 $root/bench/stats.py"
@@ -30,34 +33,49 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" bench_trivial_verdict bench_trivial_gtest bench_timed_verdict \
     bench_timed_gtest bench_loud_failure_verdict bench_loud_failure_gtest bench_listing_gtest \
-    bench_text_micro dashboard_edit_integration_tests >/dev/null
+    bench_text_micro dashboard_edit_integration_tests bulk_output_suite >/dev/null
 
 rm -rf "$results"
 mkdir -p "$results"
 bin=$build/bench
 app=$build/crates/app/tests/dashboard_edit_integration_tests
+bulk=$build/tests/load/bulk_output_suite
 unset VERDICT_TEST_THREADS VERDICT_NOCAPTURE VERDICT_SHUFFLE VERDICT_SHUFFLE_SEED
+loaded_tables=()
 
-load() { echo "  load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"; }
+# load: prints the load average; with an argument, also marks the table
+# named by it when the one-minute figure is above 1.5.
+load() {
+    local now
+    now=$(cut -d' ' -f1 /proc/loadavg)
+    echo "  load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+    if [ $# -gt 0 ] && python3 -c "import sys; sys.exit(0 if $now > 1.5 else 1)"; then
+        echo "  LOADED: load average $now is above 1.5, so this table is not a figure to report"
+        loaded_tables+=("$1")
+    fi
+}
 
-# pair NAME MODE SHELL RUNNER_COMMAND TWIN_COMMAND: rounds of hyperfine,
-# runner then twin. SHELL "no" runs the commands without a shell (hyperfine
-# then needs no correction for it, which matters below 5 ms).
+# pair NAME MODE SHELL RUNNER_COMMAND TWIN_COMMAND [OUTPUT]: rounds of
+# hyperfine, runner then twin. SHELL "no" runs the commands without a shell
+# (hyperfine then needs no correction for it, which matters below 5 ms).
+# OUTPUT is hyperfine's --output: null (the default) or pipe.
 pair() {
-    local name=$1 mode=$2 shell=$3 runner=$4 twin=$5 files=() options=()
+    local name=$1 mode=$2 shell=$3 runner=$4 twin=$5 output=${6:-null} files=() options=()
     [ "$shell" = no ] && options+=(--shell=none)
     echo "== $name"
     echo "  runner: $runner"
     echo "  twin:   $twin"
-    load
+    echo "  output: $output"
+    load "$name"
     for round in $(seq "$rounds"); do
         local file=$results/$name.$round.json
-        hyperfine "${options[@]}" --style none --warmup 2 --runs "$runs" --export-json "$file" \
-            -n runner "$runner" -n twin "$twin" >/dev/null 2>>"$results/hyperfine.log"
+        hyperfine "${options[@]}" --output="$output" --style none --warmup 2 --runs "$runs" \
+            --export-json "$file" -n runner "$runner" -n twin "$twin" \
+            >/dev/null 2>>"$results/hyperfine.log"
         files+=("$file")
     done
     $stats hyperfine "$mode" "${files[@]}"
-    load
+    load "$name"
 }
 
 # instructions COMMAND...: instructions callgrind counts for one run.
@@ -77,9 +95,37 @@ peak_kib() {
     echo "g++: $(g++ -dumpfullversion); hyperfine $(hyperfine --version | cut -d' ' -f2)"
     echo "tree: $(git -C "$root" log -1 --format='%h %s') ($(git -C "$root" status --porcelain -- runner | wc -l) runner files changed since)"
 
-    export BENCH_TESTS=10000
-    pair trivial_pretty_pipe ratio yes "$bin/bench_trivial_verdict | cat >/dev/null" \
-        "$bin/bench_trivial_gtest | cat >/dev/null"
+    # Trivial tests: one test thread and the default, to /dev/null and
+    # through a pipe; GoogleTest runs its tests on one thread either way.
+    for count in 10000 100000; do
+        export BENCH_TESTS=$count
+        for threads in 1 default; do
+            args=""
+            [ "$threads" = 1 ] && args=" --test-threads 1"
+            for output in null pipe; do
+                pair "trivial_${count}_threads_${threads}_$output" ratio no \
+                    "$bin/bench_trivial_verdict$args" "$bin/bench_trivial_gtest" "$output"
+            done
+        done
+    done
+    echo "== 100,000 against 10,000 trivial tests (runner medians; linear is 10)"
+    for threads in 1 default; do
+        for output in null pipe; do
+            echo "  threads $threads, $output: $($stats scale \
+                "$results/trivial_10000_threads_${threads}_$output".*.json -- \
+                "$results/trivial_100000_threads_${threads}_$output".*.json)"
+        done
+    done
+
+    # Machine-readable reports of 10,000 tests into files.
+    export BENCH_TESTS=10000 VERDICT_UNSTABLE=1
+    pair junit_10000_file ratio yes \
+        "$bin/bench_trivial_verdict -Z unstable-options --format junit >$results/verdict.xml" \
+        "$bin/bench_trivial_gtest --gtest_output=xml:$results/gtest.xml"
+    pair json_10000_file ratio yes \
+        "$bin/bench_trivial_verdict -Z unstable-options --format json >$results/verdict.json" \
+        "$bin/bench_trivial_gtest --gtest_output=json:$results/gtest.json"
+    unset VERDICT_UNSTABLE
 
     BENCH_WORK_ITERS=$(BENCH_CALIBRATE=1 "$bin/bench_timed_gtest")
     export BENCH_WORK_ITERS
@@ -99,7 +145,7 @@ peak_kib() {
     limit_kib=$(((64 * 1024 * 3 / 2) + 16 * 1024))
     for format in junit json; do
         echo "== peak memory, 64 MiB captured, --format $format"
-        load
+        load "peak_64mib_$format"
         peaks=()
         for _ in 1 2 3; do
             peaks+=("$(peak_kib "$bin/bench_loud_failure_verdict" -Z unstable-options --format "$format")")
@@ -112,10 +158,31 @@ peak_kib() {
     done
     unset VERDICT_UNSTABLE
 
+    # Every test's output shown at the end: peak memory against
+    # 1.5 x captured + 16 MiB, and the wall time, at two sizes.
+    for tests in 250 1000; do
+        echo "== $tests tests x 1 MiB, --show-output, report to /dev/null"
+        load "show_output_$tests"
+        peaks=() walls=()
+        for _ in 1 2 3; do
+            peaks+=("$(BULK_TESTS=$tests peak_kib "$bulk" --show-output)")
+            walls+=("$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$results/time.txt")")
+        done
+        $stats budget $(((tests * 1024 * 3 / 2) + 16 * 1024)) "${peaks[@]}"
+        echo "  wall (m:ss): ${walls[*]}"
+        load "show_output_$tests"
+    done
+
     echo "== micro-benchmarks on mixed text, input bytes per CPU second (5 repetitions)"
-    load
+    load micro
     "$bin/bench_text_micro" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
         --benchmark_out="$results/micro.json" --benchmark_out_format=json >/dev/null 2>"$results/micro.log"
     $stats micro "$results/micro.json"
-    load
+    load micro
+
+    if [ ${#loaded_tables[@]} -gt 0 ]; then
+        echo "LOADED tables (load above 1.5; measure them again on a quiet machine): ${loaded_tables[*]}"
+    else
+        echo "every table was measured at a load of 1.5 or less"
+    fi
 } | tee "$results/summary.txt"

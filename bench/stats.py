@@ -5,6 +5,7 @@
   stats.py pair MODE UNIT "A1 A2 .." "B1 B2 .." samples of the runner and the twin
   stats.py budget LIMIT V1 V2 ..                peak sizes in KiB against a limit
   stats.py micro FILE.json                      Google Benchmark repetitions
+  stats.py scale SMALL.json... -- LARGE.json... the runner's median, large over small
 
 MODE is "ratio" (runner / twin, lower is better) or "speedup" (twin / runner).
 """
@@ -77,6 +78,21 @@ def micro(path):
         print("  %-30s %s" % (name, span(values, "GB/s")))
 
 
+def runner_times(paths):
+    times = []
+    for path in paths:
+        with open(path) as f:
+            times += [t * 1e3 for t in json.load(f)["results"][0]["times"]]
+    return times
+
+
+def scale(argv):
+    cut = argv.index("--")
+    small, large = runner_times(argv[:cut]), runner_times(argv[cut + 1:])
+    a, b = statistics.median(small), statistics.median(large)
+    print("%.4g ms -> %.4g ms: %.2f x" % (a, b, b / a))
+
+
 def main(argv):
     command = argv[1]
     if command == "hyperfine":
@@ -87,6 +103,8 @@ def main(argv):
         budget(float(argv[2]), [float(v) for v in argv[3:]])
     elif command == "micro":
         micro(argv[2])
+    elif command == "scale":
+        scale(argv[2:])
     else:
         sys.exit(__doc__)
 

@@ -88,17 +88,24 @@ bool shows_output(OutcomeKind kind, bool show_successes) {
 
 }  // namespace
 
-void JunitFormatter::write_piece(std::string_view piece) const {
+void JunitFormatter::write_piece(std::string_view piece) {
     if (piece.find('\n') != std::string_view::npos) {
         throw FatalError{
             "a piece of the JUnit report holds a line break, which would split the "
             "document's single line"};
     }
-    context_.console->write(piece);
+    pending_ += piece;
+    if (pending_.size() >= flush_size) flush();
+}
+
+void JunitFormatter::flush() {
+    context_.console->write(pending_);
+    pending_.clear();
 }
 
 void JunitFormatter::run_start(std::size_t, std::optional<std::uint64_t>) {
     write_piece(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+    flush();
 }
 
 void JunitFormatter::test_result(TestResult& result, const RunState&) {
@@ -124,10 +131,11 @@ void JunitFormatter::run_end(const RunState& state) {
     write_piece(header);
     for (Case& test_case : cases_) write_case(test_case);
     write_piece("<system-out/><system-err/></testsuite></testsuites>");
-    context_.console->write("\n");
+    pending_ += '\n';
+    flush();
 }
 
-void JunitFormatter::write_character_data(OutputBuffer& output) const {
+void JunitFormatter::write_character_data(OutputBuffer& output) {
     LossyDecoder decoder;
     CdataWriter writer;
     std::string text;
@@ -147,7 +155,7 @@ void JunitFormatter::write_character_data(OutputBuffer& output) const {
     write_piece(piece);
 }
 
-void JunitFormatter::write_case(Case& test_case) const {
+void JunitFormatter::write_case(Case& test_case) {
     std::string head = case_head(*test_case.test, test_case.kind, test_case.time);
     std::string_view tail;
     switch (test_case.kind) {

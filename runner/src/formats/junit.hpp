@@ -40,15 +40,20 @@ class JunitFormatter final : public Formatter {
         OutputBuffer system_out;  // the captured bytes; empty when the case shows none
     };
 
-    void write_case(Case& test_case) const;
+    void write_case(Case& test_case);
     // Writes the output as character data chunk by chunk, releasing each.
-    void write_character_data(OutputBuffer& output) const;
+    void write_character_data(OutputBuffer& output);
     // Stops the runner rather than let a line break split the document's line.
-    void write_piece(std::string_view piece) const;
+    // Pieces go out together, a mebibyte at a time, rather than one write each.
+    void write_piece(std::string_view piece);
+    void flush();
+
+    static constexpr std::size_t flush_size = std::size_t{1} << 20;
 
     FormatContext context_;
     PrettyFormatter listing_;
     std::vector<Case> cases_;
+    std::string pending_;
 };
 
 }  // namespace verdict

@@ -1,53 +1,52 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 #include "events/events.hpp"
-#include "run/spin_wait.hpp"
+#include "run/parker.hpp"
 
 namespace verdict {
 
-// Results travel from test threads to the main thread.
+// Results travel from test threads to the main thread, the only reader.
 class ResultChannel {
   public:
+    using Item = std::pair<std::size_t, TestResult>;
+
     void push(std::size_t index, TestResult result) {
         {
             const std::lock_guard guard(mutex_);
             items_.emplace_back(index, std::move(result));
-            count_.fetch_add(1, std::memory_order_release);
         }
-        ready_.notify_one();
+        reader_.unpark();
     }
 
     // The next result, or nothing when `deadline` passed first.
-    std::optional<std::pair<std::size_t, TestResult>> pop(
-        std::optional<std::chrono::steady_clock::time_point> deadline) {
-        static_cast<void>(
-            spin_until([this] { return count_.load(std::memory_order_acquire) > 0; }));
-        std::unique_lock lock(mutex_);
-        const auto has_item = [this] { return !items_.empty(); };
-        if (deadline) {
-            if (!ready_.wait_until(lock, *deadline, has_item)) return std::nullopt;
-        } else {
-            ready_.wait(lock, has_item);
+    std::optional<Item> pop(std::optional<std::chrono::steady_clock::time_point> deadline) {
+        for (;;) {
+            {
+                const std::lock_guard guard(mutex_);
+                if (!items_.empty()) {
+                    Item item = std::move(items_.front());
+                    items_.pop_front();
+                    return item;
+                }
+            }
+            if (deadline && std::chrono::steady_clock::now() >= *deadline) return std::nullopt;
+            reader_.park(deadline);
         }
-        auto item = std::move(items_.front());
-        items_.pop_front();
-        count_.fetch_sub(1, std::memory_order_relaxed);
-        return item;
     }
+
+    // Whether the reader sleeps waiting for a result.
+    [[nodiscard]] bool reader_parked() const { return reader_.parked(); }
 
   private:
     std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::pair<std::size_t, TestResult>> items_;
-    std::atomic<std::size_t> count_{0};
+    std::deque<Item> items_;
+    Parker reader_;
 };
 
 }  // namespace verdict

@@ -91,6 +91,7 @@ class Runner {
     }
 
     void finish(std::size_t index) {
+        pool_->finished(index);
         for (auto it = running_.begin(); it != running_.end(); ++it) {
             if (it->index == index) {
                 running_.erase(it);
@@ -165,6 +166,7 @@ bool run_tests(const RunSetup& setup, Selection selection) {
     // Plain tests first, in their order (shuffled when asked); benchmarks last.
     std::vector<TestDescriptor> plain;
     std::vector<TestDescriptor> benches;
+    plain.reserve(total);
     for (TestDescriptor& test : selection.tests) {
         (options.run_benchmarks && test.body.is_benchmark() ? benches : plain).push_back(test);
     }

@@ -1,60 +1,97 @@
 #include "run/worker_pool.hpp"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <chrono>
 #include <system_error>
 
 #include "failure/thread_name.hpp"
 #include "fatal.hpp"
+#include "run/core_sharing.hpp"
+#include "run/parker.hpp"
 #include "run/result_channel.hpp"
-#include "run/spin_wait.hpp"
 
 namespace verdict {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A test shorter than this costs less than the wake-up of a processor that
+// sleeps, so its worker and the runner meet on one processor. A longer one
+// gains more from a processor of its own.
+constexpr auto short_test = std::chrono::microseconds(50);
+
+pid_t current_tid() {
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+}  // namespace
 
 struct WorkerPool::Shared {
-    struct Job {
-        std::size_t index;
-        TestDescriptor test;
-    };
-
     RunFlags flags;
     std::shared_ptr<ResultChannel> channel;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> jobs;
-    std::atomic<std::size_t> pending{0};
-    // At most one idle worker spins for the next job; the others sleep, so
-    // idle workers never crowd out the runner and the running tests.
-    std::atomic<bool> spinning{false};
-    std::size_t idle = 0;
-    bool stopping = false;
+    CoreSharing sharing;
+    // With one worker the runner only ever waits while a test runs, so the
+    // two always share a processor.
+    bool single = false;
+    pid_t main_tid = current_tid();
+    // The processor the runner is kept on, or -1.
+    std::atomic<int> main_cpu{-1};
+};
 
-    void work() {
-        std::unique_lock lock(mutex);
+struct WorkerPool::Worker {
+    Parker parker;
+    std::atomic<bool> has_job{false};
+    std::atomic<bool> stop{false};
+    // Kept on the runner's processor for the hand-off; released before the body.
+    std::atomic<bool> pinned{false};
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> last_short{false};
+    // The job, written by the runner before has_job.
+    std::size_t index = 0;
+    TestDescriptor test;
+
+    void run(Shared& shared) {
+        tid.store(current_tid(), std::memory_order_relaxed);
         for (;;) {
-            ++idle;
-            bool expected = false;
-            if (jobs.empty() && !stopping && spinning.compare_exchange_strong(expected, true)) {
-                lock.unlock();
-                static_cast<void>(
-                    spin_until([this] { return pending.load(std::memory_order_acquire) > 0; }));
-                // Given up before looking under the lock, so a job handed
-                // over meanwhile is either seen there or comes with a wake-up.
-                spinning.store(false);
-                lock.lock();
+            while (!has_job.load(std::memory_order_acquire)) {
+                if (stop.load(std::memory_order_acquire)) return;
+                parker.park();
             }
-            wake.wait(lock, [this] { return !jobs.empty() || stopping; });
-            --idle;
-            if (jobs.empty()) return;
-            Job job = std::move(jobs.front());
-            jobs.pop_front();
-            pending.fetch_sub(1, std::memory_order_relaxed);
-            lock.unlock();
-            set_current_thread_name(job.test.name);
-            channel->push(job.index, run_test(job.test, flags));
-            lock.lock();
+            has_job.store(false, std::memory_order_relaxed);
+            if (pinned.exchange(false, std::memory_order_relaxed)) shared.sharing.release(0);
+            // A copy: once the result is out, the runner may hand the next job.
+            const std::size_t job_index = index;
+            const TestDescriptor job = test;
+            set_current_thread_name(job.name);
+            const auto start = Clock::now();
+            TestResult result = run_test(job, shared.flags);
+            const bool short_run = Clock::now() - start < short_test;
+            last_short.store(short_run, std::memory_order_relaxed);
+            keep_runner_near(shared, short_run);
+            shared.channel->push(job_index, std::move(result));
+        }
+    }
+
+    // Before waking the runner: after a short test, have it wake on this
+    // processor; after a long one, let it go anywhere.
+    static void keep_runner_near(Shared& shared, bool short_run) {
+        if (!shared.sharing.enabled()) return;
+        const int held = shared.main_cpu.load(std::memory_order_relaxed);
+        if (!shared.single && !short_run) {
+            if (held != -1) {
+                shared.sharing.release(shared.main_tid);
+                shared.main_cpu.store(-1, std::memory_order_relaxed);
+            }
+            return;
+        }
+        if (!shared.channel->reader_parked()) return;
+        const int cpu = CoreSharing::current_cpu();
+        if (cpu != held && shared.sharing.pin(shared.main_tid, cpu)) {
+            shared.main_cpu.store(cpu, std::memory_order_relaxed);
         }
     }
 };
@@ -64,54 +101,88 @@ WorkerPool::WorkerPool(std::size_t max_workers, RunFlags flags,
     : max_workers_(max_workers), shared_(std::make_shared<Shared>()) {
     shared_->flags = flags;
     shared_->channel = std::move(channel);
+    shared_->single = max_workers == 1;
 }
 
 WorkerPool::~WorkerPool() {
-    {
-        const std::lock_guard guard(shared_->mutex);
-        shared_->stopping = true;
+    for (const auto& worker : workers_) {
+        worker->stop.store(true, std::memory_order_release);
+        worker->parker.unpark();
     }
-    shared_->wake.notify_all();
-    for (std::thread& worker : workers_) {
-        if (worker.joinable()) worker.join();
+    for (std::thread& thread : threads_) {
+        if (thread.joinable()) thread.join();
     }
+    if (shared_->main_cpu.load() != -1) shared_->sharing.release(0);
 }
 
 void WorkerPool::abandon() {
-    for (std::thread& worker : workers_) worker.detach();
-    workers_.clear();
+    for (std::thread& thread : threads_) thread.detach();
+    threads_.clear();
+}
+
+void WorkerPool::hand(Worker& worker, std::size_t index, const TestDescriptor& test) {
+    const pid_t tid = worker.tid.load(std::memory_order_relaxed);
+    // Only a sleeping worker is moved: one still running would have to be
+    // migrated, which costs more than the wake-up it saves.
+    if (tid != 0 && shared_->sharing.enabled() && worker.parker.parked() &&
+        (shared_->single || worker.last_short.load(std::memory_order_relaxed)) &&
+        shared_->sharing.pin(tid, CoreSharing::current_cpu())) {
+        worker.pinned.store(true, std::memory_order_relaxed);
+    }
+    worker.index = index;
+    worker.test = test;
+    worker.has_job.store(true, std::memory_order_release);
+    worker.parker.unpark();
+    busy_.emplace_back(index, &worker);
+}
+
+bool WorkerPool::start_worker(std::size_t index, const TestDescriptor& test) {
+    auto worker = std::make_shared<Worker>();
+    worker->index = index;
+    worker->test = test;
+    // A thread started while the runner is pinned inherits its processor.
+    worker->pinned.store(shared_->main_cpu.load() != -1, std::memory_order_relaxed);
+    worker->has_job.store(true, std::memory_order_relaxed);
+    try {
+        threads_.emplace_back([worker, shared = shared_] { worker->run(*shared); });
+    } catch (const std::system_error& error) {
+        if (error.code() != std::errc::resource_unavailable_try_again) {
+            throw FatalError{"failed to spawn thread to run test: " + std::string(error.what())};
+        }
+        return false;
+    }
+    busy_.emplace_back(index, worker.get());
+    workers_.push_back(std::move(worker));
+    return true;
 }
 
 bool WorkerPool::submit(std::size_t index, const TestDescriptor& test) {
-    bool needs_worker = false;
-    std::size_t waiting = 0;
-    {
-        const std::lock_guard guard(shared_->mutex);
-        shared_->jobs.push_back({index, test});
-        waiting = shared_->pending.fetch_add(1, std::memory_order_release) + 1;
-        needs_worker = shared_->idle < shared_->jobs.size() && workers_.size() < max_workers_;
+    if (!idle_.empty()) {
+        Worker* worker = idle_.back();
+        idle_.pop_back();
+        hand(*worker, index, test);
+        return true;
     }
-    if (needs_worker) {
-        try {
-            workers_.emplace_back([shared = shared_] { shared->work(); });
-        } catch (const std::system_error& error) {
-            if (error.code() != std::errc::resource_unavailable_try_again) {
-                throw FatalError{"failed to spawn thread to run test: " +
-                                 std::string(error.what())};
-            }
-            if (workers_.empty()) {
-                // Nobody will take the job: the caller runs it instead.
-                const std::lock_guard guard(shared_->mutex);
-                shared_->jobs.pop_back();
-                shared_->pending.fetch_sub(1, std::memory_order_relaxed);
-                return false;
-            }
-        }
-    }
-    // A spinning worker takes a lone job without being woken; any more need
-    // a sleeping worker.
-    if (waiting > 1 || !shared_->spinning.load()) shared_->wake.notify_one();
+    if (workers_.size() < max_workers_ && start_worker(index, test)) return true;
+    // Nobody will take the job: the caller runs it instead.
+    if (workers_.empty()) return false;
+    waiting_.emplace_back(index, test);
     return true;
+}
+
+void WorkerPool::finished(std::size_t index) {
+    const auto it = std::find_if(busy_.begin(), busy_.end(),
+                                 [index](const auto& entry) { return entry.first == index; });
+    if (it == busy_.end()) return;
+    Worker* worker = it->second;
+    busy_.erase(it);
+    if (waiting_.empty()) {
+        idle_.push_back(worker);
+        return;
+    }
+    auto [next, test] = std::move(waiting_.front());
+    waiting_.pop_front();
+    hand(*worker, next, test);
 }
 
 }  // namespace verdict

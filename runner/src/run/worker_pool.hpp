@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "run/test_thread.hpp"
@@ -15,7 +17,7 @@ class ResultChannel;
 // Runs tests on up to `max_workers` threads. A worker takes one test at a
 // time and carries the test's name while it runs it, so every running test
 // has a thread of its own; workers are reused because starting a thread costs
-// more than most tests.
+// more than most tests. Only the main thread calls the pool.
 class WorkerPool {
   public:
     WorkerPool(std::size_t max_workers, RunFlags flags, std::shared_ptr<ResultChannel> channel);
@@ -28,15 +30,27 @@ class WorkerPool {
     // it refused for another reason.
     [[nodiscard]] bool submit(std::size_t index, const TestDescriptor& test);
 
+    // The result of test `index` was read: its worker is free for the next.
+    void finished(std::size_t index);
+
     // Leaves the workers to finish on their own; their results go unread.
     void abandon();
 
   private:
     struct Shared;
+    struct Worker;
+
+    void hand(Worker& worker, std::size_t index, const TestDescriptor& test);
+    [[nodiscard]] bool start_worker(std::size_t index, const TestDescriptor& test);
 
     std::size_t max_workers_;
     std::shared_ptr<Shared> shared_;
-    std::vector<std::thread> workers_;
+    std::vector<std::shared_ptr<Worker>> workers_;
+    std::vector<std::thread> threads_;
+    std::vector<Worker*> idle_;
+    std::vector<std::pair<std::size_t, Worker*>> busy_;
+    // Tests waiting for a worker, when no more threads could be started.
+    std::deque<std::pair<std::size_t, TestDescriptor>> waiting_;
 };
 
 }  // namespace verdict

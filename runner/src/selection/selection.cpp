@@ -50,6 +50,7 @@ std::uint64_t next_state(std::uint64_t state, std::uint64_t names_hash) {
 
 Selection select_tests(std::span<const TestDescriptor> registered, const Options& options) {
     Selection selection;
+    selection.tests.reserve(registered.size());
     for (const TestDescriptor& test : registered) {
         if (!selected(test, options)) continue;
         TestDescriptor& kept = selection.tests.emplace_back(test);

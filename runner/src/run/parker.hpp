@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace verdict {
+
+// Puts one thread to sleep until another wakes it. A wake-up goes to the
+// system only when the thread really sleeps; one that comes first is kept,
+// so the next park returns at once.
+class Parker {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // Sleeps until unpark() or `deadline`; may return early, so callers
+    // check their condition again.
+    void park(std::optional<Clock::time_point> deadline = std::nullopt);
+
+    void unpark();
+
+    // Whether the owner sleeps, or is about to: a hint, never a promise.
+    [[nodiscard]] bool parked() const { return state_.load(std::memory_order_relaxed) == sleeping; }
+
+  private:
+    static constexpr std::int32_t sleeping = -1;
+    static constexpr std::int32_t empty = 0;
+    static constexpr std::int32_t notified = 1;
+
+    std::atomic<std::int32_t> state_{empty};
+};
+
+}  // namespace verdict
