@@ -6,8 +6,15 @@
 set(MUTANT_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/crates/app)
 set(TEST_FILE tests/dashboard_edit_integration_tests.cpp)
 
-file(GLOB_RECURSE MUTANT_INPUTS CONFIGURE_DEPENDS
-    ${MUTANT_SOURCE_ROOT}/include/*.hpp ${MUTANT_SOURCE_ROOT}/src/*.cpp ${MUTANT_SOURCE_ROOT}/${TEST_FILE})
+# The files the app target and the test file are built from.
+get_target_property(app_files app SOURCES)
+get_target_property(app_headers app HEADER_SET)
+list(APPEND app_files ${app_headers} ${TEST_FILE})
+set(MUTANT_INPUTS "")
+foreach(file IN LISTS app_files)
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${MUTANT_SOURCE_ROOT})
+    list(APPEND MUTANT_INPUTS ${file})
+endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MUTANT_INPUTS})
 
 # A mutant is staged as a full copy, changed by mutant_replace(), and only
@@ -51,8 +58,8 @@ function(end_mutant name)
     target_include_directories(${name} PRIVATE ${app_root}/include)
     target_compile_definitions(${name} PRIVATE VERDICT_TEST_KIND=Integration)
     # Reports then name the same paths as the real executable's.
-    target_compile_options(${name} PRIVATE "-ffile-prefix-map=${root}/=")
-    target_link_libraries(${name} PRIVATE verdict::runner)
+    set_target_properties(${name} PROPERTIES VERDICT_SOURCE_ROOT ${root})
+    target_link_libraries(${name} PRIVATE verdict::runner project_settings)
     set(MUTANTS ${MUTANTS} ${name} PARENT_SCOPE)
 endfunction()
 

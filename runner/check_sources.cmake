@@ -1,0 +1,40 @@
+# Fails, naming the files, when a .cpp under runner/src is in neither source
+# list of sources.cmake, or a listed file does not exist. Runs at configure
+# time (included by runner/CMakeLists.txt) and as the test build.source_lists
+# (cmake -D RUNNER_DIR=<runner> -P check_sources.cmake), which catches a file
+# added after the last configure.
+if(NOT RUNNER_DIR)
+    set(RUNNER_DIR ${CMAKE_CURRENT_LIST_DIR})
+endif()
+include(${RUNNER_DIR}/sources.cmake)
+
+function(verdict_check_source_lists)
+    set(listed ${VERDICT_PURE_SOURCES} ${VERDICT_RUNNER_SOURCES})
+    file(GLOB_RECURSE present RELATIVE ${RUNNER_DIR} ${RUNNER_DIR}/src/*.cpp)
+
+    set(unlisted ${present})
+    list(REMOVE_ITEM unlisted ${listed})
+    set(missing ${listed})
+    list(REMOVE_ITEM missing ${present})
+    set(distinct ${listed})
+    list(REMOVE_DUPLICATES distinct)
+
+    set(problems "")
+    if(unlisted)
+        list(JOIN unlisted "\n  " text)
+        string(APPEND problems "not in runner/sources.cmake (add each to VERDICT_PURE_SOURCES"
+            " or VERDICT_RUNNER_SOURCES):\n  ${text}\n")
+    endif()
+    if(missing)
+        list(JOIN missing "\n  " text)
+        string(APPEND problems "listed in runner/sources.cmake but absent:\n  ${text}\n")
+    endif()
+    if(NOT listed STREQUAL distinct)
+        string(APPEND problems "a file is listed twice in runner/sources.cmake\n")
+    endif()
+    if(problems)
+        message(FATAL_ERROR "${problems}")
+    endif()
+endfunction()
+
+verdict_check_source_lists()

@@ -1,0 +1,50 @@
+# The runner's sources, relative to runner/. Listed rather than globbed, so
+# that adding a file is a change CMake sees; the test build.source_lists
+# fails when a .cpp under runner/src is in neither list.
+
+# Pure code: parsing, escaping, selection and terminal descriptions. It takes
+# plain inputs and returns plain outputs, and also builds as C++20 with clang
+# for the fuzzers (fuzz/CMakeLists.txt reads this list too).
+set(VERDICT_PURE_SOURCES
+    src/env.cpp
+    src/options/arguments.cpp
+    src/options/command_line.cpp
+    src/options/help.cpp
+    src/options/number.cpp
+    src/options/option_table.cpp
+    src/options/settings.cpp
+    src/selection/selection.cpp
+    src/terminal/database.cpp
+    src/terminal/palette.cpp
+    src/terminal/parameters.cpp
+    src/terminal/terminfo.cpp
+    src/text/comparison.cpp
+    src/text/json.cpp
+    src/text/numbers.cpp
+    src/text/quoted.cpp
+    src/text/status.cpp
+    src/text/utf8.cpp
+    src/text/xml.cpp)
+
+# The running part: threads, capture, failure reports, formats and output.
+set(VERDICT_RUNNER_SOURCES
+    src/bench.cpp
+    src/capture/capture.cpp
+    src/capture/output_buffer.cpp
+    src/console/console.cpp
+    src/failure/backtrace.cpp
+    src/failure/report.cpp
+    src/failure/thread_name.cpp
+    src/formats/console_base.cpp
+    src/formats/json.cpp
+    src/formats/junit.cpp
+    src/formats/make_formatter.cpp
+    src/formats/pretty.cpp
+    src/formats/tee.cpp
+    src/formats/terse.cpp
+    src/main.cpp
+    src/run/outcome.cpp
+    src/run/run.cpp
+    src/run/sharding.cpp
+    src/run/test_thread.cpp
+    src/run/worker_pool.cpp)
