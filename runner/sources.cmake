@@ -38,8 +38,10 @@ set(VERDICT_RUNNER_SOURCES
     src/formats/console_base.cpp
     src/formats/json.cpp
     src/formats/junit.cpp
+    src/formats/log.cpp
     src/formats/make_formatter.cpp
     src/formats/pretty.cpp
+    src/formats/result_words.cpp
     src/formats/tee.cpp
     src/formats/terse.cpp
     src/main.cpp
