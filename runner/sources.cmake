@@ -32,7 +32,10 @@ set(VERDICT_RUNNER_SOURCES
     src/capture/capture.cpp
     src/capture/output_buffer.cpp
     src/console/console.cpp
+    src/console/output_file.cpp
+    src/console/write_all.cpp
     src/failure/backtrace.cpp
+    src/failure/fatal_signal.cpp
     src/failure/report.cpp
     src/failure/thread_name.cpp
     src/formats/console_base.cpp
