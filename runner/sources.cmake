@@ -48,7 +48,9 @@ set(VERDICT_RUNNER_SOURCES
     src/formats/tee.cpp
     src/formats/terse.cpp
     src/main.cpp
+    src/run/core_sharing.cpp
     src/run/outcome.cpp
+    src/run/parker.cpp
     src/run/run.cpp
     src/run/sharding.cpp
     src/run/test_thread.cpp
