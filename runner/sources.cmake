@@ -24,6 +24,7 @@ set(VERDICT_PURE_SOURCES
     src/text/quoted.cpp
     src/text/status.cpp
     src/text/utf8.cpp
+    src/text/value_forms.cpp
     src/text/xml.cpp)
 
 # The running part: threads, capture, failure reports, formats and output.
@@ -37,6 +38,7 @@ set(VERDICT_RUNNER_SOURCES
     src/failure/backtrace.cpp
     src/failure/fatal_signal.cpp
     src/failure/report.cpp
+    src/failure/test_state.cpp
     src/failure/thread_name.cpp
     src/formats/console_base.cpp
     src/formats/json.cpp

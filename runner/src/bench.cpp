@@ -1,8 +1,15 @@
 #include <algorithm>
+#include <chrono>
 
 #include "verdict/bench.hpp"
 
 namespace verdict {
+
+std::uint64_t Bencher::now_ns() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
+}
 
 void Bencher::record(std::vector<std::uint64_t>& samples, std::uint64_t batch) {
     std::uint64_t total = 0;

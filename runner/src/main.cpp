@@ -12,6 +12,7 @@
 #include "env.hpp"
 #include "failure/fatal_signal.hpp"
 #include "failure/report.hpp"
+#include "failure/test_state.hpp"
 #include "fatal.hpp"
 #include "formats/formatter.hpp"
 #include "formats/junit.hpp"
@@ -166,6 +167,7 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
     const FlushOnReturn flush;
     install_output_router();
     install_fatal_signal_handlers();
+    install_stray_failure_handler();
 
     Options options;
     if (preset) {
@@ -190,7 +192,14 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
 
     try {
         if (options.logfile) Sink(STDOUT_FILENO).write("warning: `--logfile` is deprecated");
-        if (!list_or_run(options, tests, std::get<EngineSettings>(engine))) exit_failed();
+        const bool passed = list_or_run(options, tests, std::get<EngineSettings>(engine));
+        // Failed checks on threads that work for no test fail the run; their
+        // reports went to standard error as they happened.
+        if (const std::size_t stray = stray_failure_count(); stray != 0) {
+            reject(std::to_string(stray) + (stray == 1 ? " check" : " checks") +
+                   " failed on threads that belong to no test; their reports are above");
+        }
+        if (!passed) exit_failed();
     } catch (const EngineFileError& error) {
         reject(error.what());
     } catch (const OutputError& error) {

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "verdict/check.hpp"
@@ -91,6 +94,60 @@ TEST(DebugForms, WriteEachKindOfValue) {
     EXPECT_EQ(debug_string(std::optional<std::vector<int>>{std::vector<int>{1, 2}}),
               "Some([1, 2])");
     EXPECT_EQ(debug_string(std::pair<std::string, int>{"pkg-1", 3}), R"(("pkg-1", 3))");
+}
+
+}  // namespace
+
+namespace forms {
+enum class Plain : short { A = -2 };
+}  // namespace forms
+
+namespace {
+
+using forms::Plain;
+
+struct Streamed {
+    int value;
+    friend std::ostream& operator<<(std::ostream& out, const Streamed& s) {
+        return out << "Streamed#" << s.value;
+    }
+};
+
+TEST(DebugForms, WriteTheCommonTypesOfCpp) {
+    using verdict::debug_string;
+    const int number = 0;
+    const int* null = nullptr;
+    const struct {
+        std::string form;
+        std::string expected;
+    } cases[] = {
+        {debug_string(false), "false"},
+        {debug_string('a'), "'a'"},
+        {debug_string('\''), R"('\'')"},
+        {debug_string('"'), R"('"')"},
+        {debug_string('\n'), R"('\n')"},
+        {debug_string('\x1b'), R"('\u{1b}')"},
+        {debug_string(static_cast<char>(0xE9)), R"('\xe9')"},
+        {debug_string(static_cast<signed char>(65)), "65"},
+        {debug_string(0.1 + 0.2), "0.30000000000000004"},
+        {debug_string(1.0), "1.0"},
+        {debug_string(-3.0F), "-3.0"},
+        {debug_string(0.1F), "0.1"},
+        {debug_string(1e300), "1e+300"},
+        {debug_string(std::numeric_limits<double>::infinity()), "inf"},
+        {debug_string(std::tuple<>{}), "()"},
+        {debug_string(std::tuple<int, std::string, bool>{1, "x", true}), R"((1, "x", true))"},
+        {debug_string(std::variant<int, std::string>{"v"}), R"("v")"},
+        {debug_string(std::variant<std::monostate, int>{}), "monostate"},
+        {debug_string(null), "nullptr"},
+        {debug_string(nullptr), "nullptr"},
+        {debug_string(&number).substr(0, 2), "0x"},
+        {debug_string(Plain::A), "forms::Plain(-2)"},
+        {debug_string(Streamed{7}), "Streamed#7"},
+        {debug_string(std::vector<Streamed>{{1}, {2}}), "[Streamed#1, Streamed#2]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.form, c.expected);
+    EXPECT_NE(debug_string(&number), debug_string(&cases));
 }
 
 struct ComparisonCase {

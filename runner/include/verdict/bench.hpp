@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -27,23 +26,20 @@ class Bencher {
             body();
             return;
         }
-        using Clock = std::chrono::steady_clock;
         std::uint64_t batch = 1;
         // Grow the batch until one sample takes about a millisecond.
         for (;;) {
-            const auto start = Clock::now();
+            const std::uint64_t start = now_ns();
             for (std::uint64_t i = 0; i < batch; ++i) body();
-            const auto elapsed = Clock::now() - start;
-            if (elapsed >= std::chrono::milliseconds(1) || batch >= (std::uint64_t{1} << 30)) break;
+            const std::uint64_t elapsed = now_ns() - start;
+            if (elapsed >= 1'000'000 || batch >= (std::uint64_t{1} << 30)) break;
             batch *= 2;
         }
         std::vector<std::uint64_t> samples;
         for (int s = 0; s < sample_count; ++s) {
-            const auto start = Clock::now();
+            const std::uint64_t start = now_ns();
             for (std::uint64_t i = 0; i < batch; ++i) body();
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
-            samples.push_back(static_cast<std::uint64_t>(elapsed.count()));
+            samples.push_back(now_ns() - start);
         }
         record(samples, batch);
     }
@@ -52,6 +48,9 @@ class Bencher {
 
   private:
     static constexpr int sample_count = 20;
+    // The monotonic clock in nanoseconds; out of line, so that declaring tests
+    // does not compile <chrono>.
+    [[nodiscard]] static std::uint64_t now_ns();
     void record(std::vector<std::uint64_t>& samples, std::uint64_t batch);
     Mode mode_;
     BenchSummary summary_;

@@ -2,22 +2,62 @@
 
 // How a value is written in the failure text of a check. `Debug<T>` is the
 // one customisation point: specialise it for your own types, or give an
-// enumeration a `debug_name(E)` found by argument-dependent lookup.
+// enumeration a `debug_name(E)` found by argument-dependent lookup. A class
+// with an `operator<<` to std::ostream prints through it when it has no
+// other form; this header only declares std::ostream, so checks stay cheap to
+// compile.
 
 #include <charconv>
 #include <concepts>
+#include <cstddef>
+#include <iosfwd>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace verdict {
 
 // Appends `text` between double quotes, escaped so that it stays on one line
 // and every character that is not printable is visible.
 void write_quoted(std::string& out, std::string_view text);
+
+// Appends `c` between single quotes, escaped as in texts (a single quote is
+// escaped, a double quote is not; a byte beyond ASCII is written "\\x" and
+// two hexadecimal digits).
+void write_quoted_char(std::string& out, char c);
+
+// The shortest form that reads back to the same value; a whole number keeps
+// a ".0" so that it reads as floating point.
+void write_floating(std::string& out, float value);
+void write_floating(std::string& out, double value);
+void write_floating(std::string& out, long double value);
+
+// "0x" and the address in hexadecimal, or "nullptr".
+void write_pointer(std::string& out, const void* pointer);
+
+// Appends what `put` writes to a string stream.
+void write_streamed(std::string& out, void (*put)(std::ostream&, const void*), const void* value);
+
+namespace detail {
+
+// The name of T as the compiler spells it.
+template <class T>
+[[nodiscard]] constexpr std::string_view type_name() {
+    std::string_view name = __PRETTY_FUNCTION__;
+#if defined(__clang__)
+    name.remove_prefix(name.find("T = ") + 4);
+    return name.substr(0, name.rfind(']'));
+#else
+    name.remove_prefix(name.find("T = ") + 4);
+    return name.substr(0, name.find_first_of(";]"));
+#endif
+}
+
+}  // namespace detail
 
 template <class T, class Enable = void>
 struct Debug;
@@ -54,6 +94,28 @@ struct Debug<bool> {
     static void format(std::string& out, bool value) { out += value ? "true" : "false"; }
 };
 
+template <>
+struct Debug<char> {
+    static void format(std::string& out, char value) { write_quoted_char(out, value); }
+};
+
+template <>
+struct Debug<std::nullptr_t> {
+    static void format(std::string& out, std::nullptr_t) { out += "nullptr"; }
+};
+
+template <std::floating_point T>
+struct Debug<T> {
+    static void format(std::string& out, T value) { write_floating(out, value); }
+};
+
+template <class T>
+requires(std::is_pointer_v<T> && !StringLike<T>) struct Debug<T> {
+    static void format(std::string& out, T value) {
+        write_pointer(out, reinterpret_cast<const void*>(value));
+    }
+};
+
 template <class T>
 requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>) struct Debug<T> {
     static void format(std::string& out, T value) {
@@ -71,6 +133,17 @@ concept NamedEnum = std::is_enum_v<E> && requires(E e) {
 template <NamedEnum E>
 struct Debug<E> {
     static void format(std::string& out, E value) { out += std::string_view(debug_name(value)); }
+};
+
+// An enumeration without a name form: "Type(number)".
+template <class E>
+requires(std::is_enum_v<E> && !NamedEnum<E>) struct Debug<E> {
+    static void format(std::string& out, E value) {
+        out += detail::type_name<E>();
+        out += '(';
+        write_debug(out, static_cast<std::underlying_type_t<E>>(value));
+        out += ')';
+    }
 };
 
 template <Debuggable T>
@@ -92,8 +165,10 @@ struct Debug<std::nullopt_t> {
 };
 
 template <class R>
-concept DebugRange = std::ranges::input_range<const R> && !StringLike<R> &&
-                     Debuggable<std::remove_cvref_t<std::ranges::range_reference_t<const R>>>;
+concept DebugRange = !StringLike<R> && requires(const R& range) {
+    std::begin(range) != std::end(range);
+}
+&&Debuggable<std::remove_cvref_t<decltype(*std::begin(std::declval<const R&>()))>>;
 
 template <DebugRange R>
 struct Debug<R> {
@@ -109,15 +184,77 @@ struct Debug<R> {
     }
 };
 
+namespace detail {
+
+template <class Tuple, std::size_t... I>
+void write_elements(std::string& out, const Tuple& value, std::index_sequence<I...>) {
+    out += '(';
+    ((out += I == 0 ? "" : ", ", write_debug(out, std::get<I>(value))), ...);
+    out += ')';
+}
+
+}  // namespace detail
+
 template <Debuggable A, Debuggable B>
 struct Debug<std::pair<A, B>> {
     static void format(std::string& out, const std::pair<A, B>& value) {
-        out += '(';
-        write_debug(out, value.first);
-        out += ", ";
-        write_debug(out, value.second);
-        out += ')';
+        detail::write_elements(out, value, std::index_sequence<0, 1>{});
     }
 };
+
+template <Debuggable... T>
+struct Debug<std::tuple<T...>> {
+    static void format(std::string& out, const std::tuple<T...>& value) {
+        detail::write_elements(out, value, std::index_sequence_for<T...>{});
+    }
+};
+
+// The alternative it holds.
+template <Debuggable... T>
+struct Debug<std::variant<T...>> {
+    static void format(std::string& out, const std::variant<T...>& value) {
+        if (value.valueless_by_exception()) {
+            out += "valueless";
+            return;
+        }
+        std::visit([&out](const auto& held) { write_debug(out, held); }, value);
+    }
+};
+
+template <>
+struct Debug<std::monostate> {
+    static void format(std::string& out, std::monostate) { out += "monostate"; }
+};
+
+template <class T>
+concept Streamable = requires(std::ostream& stream, const T& value) {
+    stream << value;
+};
+
+// The last resort: a class that has an operator<< and no other form.
+template <class T>
+requires(std::is_class_v<T> && !StringLike<T> && !DebugRange<T> && Streamable<T>) struct Debug<T> {
+    static void format(std::string& out, const T& value) {
+        write_streamed(
+            out,
+            [](std::ostream& stream, const void* held) { stream << *static_cast<const T*>(held); },
+            &value);
+    }
+};
+
+// The form of a compared value, or one readable error when it has none.
+template <class T>
+[[nodiscard]] std::string debug_text(const T& value) {
+    static_assert(Debuggable<T>,
+                  "verdict: this type has no printed form for failure texts; give it an "
+                  "operator<< to std::ostream, give an enumeration a debug_name(E) function in its "
+                  "namespace, or specialise verdict::Debug<T> with a static format(std::string&, "
+                  "const T&)");
+    if constexpr (Debuggable<T>) {
+        return debug_string(value);
+    } else {
+        return {};
+    }
+}
 
 }  // namespace verdict

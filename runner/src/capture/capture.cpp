@@ -17,6 +17,7 @@ namespace verdict {
 namespace {
 
 thread_local OutputBuffer* capture_sink = nullptr;
+thread_local std::mutex* capture_lock = nullptr;
 
 // Writes straight to a file descriptor when the calling thread is not
 // captured, so uncaptured output is never held back in a buffer.
@@ -37,10 +38,7 @@ class RoutingBuffer final : public std::streambuf {
 
   private:
     bool put(const char* data, std::size_t size) {
-        if (capture_sink != nullptr) {
-            capture_sink->append(std::string_view(data, size));
-            return true;
-        }
+        if (append_to_capture(std::string_view(data, size))) return true;
         return write_all(fd_, std::string_view(data, size)) == 0;
     }
 
@@ -95,16 +93,30 @@ std::atomic<bool> baseline_taken{false};
 
 }  // namespace
 
-ScopedCapture::ScopedCapture(OutputBuffer& buffer) : previous_(capture_sink) {
+ScopedCapture::ScopedCapture(OutputBuffer& buffer, std::mutex* lock)
+    : previous_(capture_sink), previous_lock_(capture_lock) {
     capture_sink = &buffer;
+    capture_lock = lock;
 }
 
 ScopedCapture::~ScopedCapture() {
     capture_sink = previous_;
+    capture_lock = previous_lock_;
 }
 
 OutputBuffer* current_capture() {
     return capture_sink;
+}
+
+bool append_to_capture(std::string_view bytes) {
+    if (capture_sink == nullptr) return false;
+    if (capture_lock == nullptr) {
+        capture_sink->append(bytes);
+    } else {
+        const std::lock_guard guard(*capture_lock);
+        capture_sink->append(bytes);
+    }
+    return true;
 }
 
 void install_output_router() {

@@ -1,25 +1,33 @@
 #pragma once
 
+#include <mutex>
+#include <string_view>
+
 #include "capture/output_buffer.hpp"
 
 namespace verdict {
 
 // While it lives, everything the current thread writes to std::cout,
 // std::cerr and std::clog goes into `buffer` instead of the process's output.
-// Other threads are untouched.
+// Other threads are untouched. Threads that share one buffer share `lock`,
+// which every write to the buffer holds.
 class ScopedCapture {
   public:
-    explicit ScopedCapture(OutputBuffer& buffer);
+    explicit ScopedCapture(OutputBuffer& buffer, std::mutex* lock = nullptr);
     ~ScopedCapture();
     ScopedCapture(const ScopedCapture&) = delete;
     ScopedCapture& operator=(const ScopedCapture&) = delete;
 
   private:
     OutputBuffer* previous_;
+    std::mutex* previous_lock_;
 };
 
 // The current thread's capture buffer, or null when its output is not captured.
 [[nodiscard]] OutputBuffer* current_capture();
+
+// Appends to the current thread's capture buffer; false when it has none.
+bool append_to_capture(std::string_view bytes);
 
 // Routes the standard streams through the per-thread capture and notes their
 // format and error state as the run found them; idempotent.

@@ -14,7 +14,7 @@ struct Outcome {
         : kind(outcome_kind), note(std::move(outcome_note)), bench(measured) {}
 
     OutcomeKind kind;
-    std::string note;    // FailedWithNote
+    std::string note;    // FailedWithNote; Ignored: the reason of a skip at run time
     BenchSummary bench;  // Bench
 
     [[nodiscard]] bool failed() const {

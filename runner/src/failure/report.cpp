@@ -57,8 +57,7 @@ class ReportWriter {
         if (piece.empty()) return;
         if (capture_ != nullptr) {
             try {
-                capture_->append(piece);
-                return;
+                if (append_to_capture(piece)) return;
             } catch (const std::bad_alloc&) {
                 // No memory to capture it: standard error still shows it.
                 capture_ = nullptr;
@@ -108,11 +107,6 @@ void report_failure(std::string_view message, ReportPosition where) {
         report.add(
             "note: run with `VERDICT_BACKTRACE=1` environment variable to display a backtrace\n");
     }
-}
-
-void fail(std::string message, SourcePosition where) {
-    report_failure(message, {where.file, where.line, where.column});
-    throw CheckFailure{std::move(message)};
 }
 
 }  // namespace verdict

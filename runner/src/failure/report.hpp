@@ -6,12 +6,6 @@
 
 namespace verdict {
 
-// What a failed check throws to end its test. It does not derive from
-// std::exception, so a test's own `catch (const std::exception&)` lets it pass.
-struct CheckFailure {
-    std::string message;
-};
-
 struct ReportPosition {
     std::string_view file;
     std::uint64_t line = 0;

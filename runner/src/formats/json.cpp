@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/result_words.hpp"
 #include "text/json.hpp"
 #include "text/numbers.hpp"
 #include "text/utf8.hpp"
@@ -127,8 +128,9 @@ void JsonFormatter::test_result(TestResult& result, const RunState&) {
     std::string& line = pieces.back();
     if (outcome.kind == OutcomeKind::TimeFailed) add_text(line, "reason", "time limit exceeded");
     if (outcome.kind == OutcomeKind::FailedWithNote) add_text(line, "message", outcome.note);
-    if (outcome.kind == OutcomeKind::Ignored && test.ignore_message) {
-        add_text(line, "message", *test.ignore_message);
+    if (const auto reason = ignore_reason(outcome, test);
+        outcome.kind == OutcomeKind::Ignored && reason) {
+        add_text(line, "message", *reason);
     }
     line += " }\n";
     context_.console->write(std::span<const std::string>(pieces));

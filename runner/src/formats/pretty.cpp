@@ -31,9 +31,8 @@ void PrettyFormatter::append_result_word(std::string& line, const TestResult& re
             console().append_coloured(line, "FAILED", Colour::Red);
             break;
         case OutcomeKind::Ignored:
-            if (test.ignore_message) {
-                console().append_coloured(line, "ignored, " + std::string(*test.ignore_message),
-                                          Colour::Yellow);
+            if (const auto reason = ignore_reason(result.outcome, test)) {
+                console().append_coloured(line, "ignored, " + std::string(*reason), Colour::Yellow);
             } else {
                 console().append_coloured(line, "ignored", Colour::Yellow);
             }

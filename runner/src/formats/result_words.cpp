@@ -2,6 +2,11 @@
 
 namespace verdict {
 
+std::optional<std::string_view> ignore_reason(const Outcome& outcome, const TestDescriptor& test) {
+    if (!outcome.note.empty()) return outcome.note;
+    return test.ignore_message;
+}
+
 std::string bench_text(const BenchSummary& bench) {
     return std::to_string(bench.median_ns) + " ns/iter (+/- " + std::to_string(bench.deviation_ns) +
            ")";
@@ -16,8 +21,9 @@ std::string log_result_word(const Outcome& outcome, const TestDescriptor& test) 
         case OutcomeKind::FailedWithNote:
             return "failed: " + outcome.note;
         case OutcomeKind::Ignored:
-            return test.ignore_message ? "ignored: " + std::string(*test.ignore_message)
-                                       : "ignored";
+            if (const auto reason = ignore_reason(outcome, test))
+                return "ignored: " + std::string(*reason);
+            return "ignored";
         case OutcomeKind::TimeFailed:
             return "failed (time limit exceeded)";
         case OutcomeKind::Bench:

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "events/outcome.hpp"
 #include "verdict/descriptor.hpp"
 
 namespace verdict {
+
+// The reason an ignored test shows: the one it skipped with, else its descriptor's.
+[[nodiscard]] std::optional<std::string_view> ignore_reason(const Outcome& outcome,
+                                                            const TestDescriptor& test);
 
 // The measurement text of a benchmark result.
 [[nodiscard]] std::string bench_text(const BenchSummary& bench);

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "capture/capture.hpp"
+#include "failure/report.hpp"
+
+namespace verdict {
+
+// What the checks of one running test have found. The test's own thread and
+// every verdict::thread it starts share it, with the test's capture buffer.
+class TestState {
+  public:
+    // `capture` is null when the test's output is not captured.
+    TestState(OutputBuffer* capture, ReportPosition test_position)
+        : capture_(capture), position_(test_position) {}
+    TestState(const TestState&) = delete;
+    TestState& operator=(const TestState&) = delete;
+
+    // Marks the test failed. The first failure's text is the test's payload;
+    // an absent text is a payload that is not text, of type `type`.
+    void mark_failed(std::optional<std::string_view> text, std::string_view type = {});
+    void mark_skipped(std::string_view reason);
+
+    [[nodiscard]] bool failed() const;
+    // The first failure's payload text, or the type of a payload that is not text.
+    [[nodiscard]] std::optional<std::string> payload_text() const;
+    [[nodiscard]] std::string payload_type() const;
+    [[nodiscard]] std::optional<std::string> skip_reason() const;
+
+    [[nodiscard]] OutputBuffer* capture() const { return capture_; }
+    [[nodiscard]] std::mutex& capture_lock() { return capture_lock_; }
+    [[nodiscard]] ReportPosition position() const { return position_; }
+
+  private:
+    mutable std::mutex lock_;
+    bool failed_ = false;
+    std::optional<std::string> payload_text_;
+    std::string payload_type_;
+    std::optional<std::string> skip_reason_;
+    OutputBuffer* capture_;
+    std::mutex capture_lock_;
+    ReportPosition position_;
+};
+
+// While it lives, the calling thread works for `state`'s test: its checks mark
+// that test and its output goes to that test's capture buffer.
+class ScopedTestState {
+  public:
+    explicit ScopedTestState(TestState& state);
+    ~ScopedTestState();
+    ScopedTestState(const ScopedTestState&) = delete;
+    ScopedTestState& operator=(const ScopedTestState&) = delete;
+
+  private:
+    TestState* previous_;
+    std::optional<ScopedCapture> capture_;
+};
+
+// The test the calling thread works for, or null.
+[[nodiscard]] TestState* current_test_state();
+
+// Records the exception being handled as a failure of the current test (or of
+// the run, on a thread that works for no test), with its report. A failed
+// check's own exception is already recorded and adds nothing.
+void record_current_exception(ReportPosition where);
+
+// Failed checks on threads that work for no test; each makes the run fail.
+[[nodiscard]] std::size_t stray_failure_count();
+
+// Lets a failed check end a thread that works for no test without ending
+// the process (the exception it throws has nowhere to go there); idempotent.
+void install_stray_failure_handler();
+
+}  // namespace verdict
