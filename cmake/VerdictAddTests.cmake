@@ -14,7 +14,7 @@ function(_verdict_list_names out)
     set(sharding_off --unset=TEST_TOTAL_SHARDS --unset=TEST_SHARD_INDEX --unset=TEST_SHARD_STATUS_FILE)
     execute_process(
         COMMAND "${VERDICT_CMAKE_COMMAND}" -E env ${sharding_off}
-                "${VERDICT_EXECUTABLE}" --list --format terse ${ARGN}
+                ${VERDICT_EMULATOR} "${VERDICT_EXECUTABLE}" --list --format terse ${ARGN} ${VERDICT_TEST_FILTER}
         WORKING_DIRECTORY "${VERDICT_WORKING_DIRECTORY}"
         TIMEOUT ${VERDICT_DISCOVERY_TIMEOUT}
         OUTPUT_VARIABLE listing
@@ -48,7 +48,11 @@ function(verdict_write_tests_file params tests_file)
     _verdict_list_names(all)
     _verdict_list_names(ignored --ignored)
 
-    _verdict_quote(q_exe "${VERDICT_EXECUTABLE}")
+    set(command "")
+    foreach(word IN LISTS VERDICT_EMULATOR ITEMS "${VERDICT_EXECUTABLE}")
+        _verdict_quote(q_word "${word}")
+        string(APPEND command " ${q_word}")
+    endforeach()
     _verdict_quote(q_dir "${VERDICT_WORKING_DIRECTORY}")
     set(extra "")
     foreach(arg IN LISTS VERDICT_EXTRA_ARGS)
@@ -62,17 +66,34 @@ function(verdict_write_tests_file params tests_file)
     endforeach()
 
     set(content "# Written by VerdictAddTests.cmake from ${VERDICT_EXECUTABLE}\n")
+    set(test_list "")
+    if(VERDICT_XML_OUTPUT_DIR)
+        # The runner writes the file but makes no directory.
+        file(MAKE_DIRECTORY "${VERDICT_XML_OUTPUT_DIR}")
+    endif()
     foreach(encoded IN LISTS all)
         _verdict_decode(name "${encoded}")
+        set(test "${VERDICT_TEST_PREFIX}${name}${VERDICT_TEST_SUFFIX}")
         _verdict_quote(q_name "${name}")
-        _verdict_quote(q_test "${VERDICT_TEST_PREFIX}${name}")
+        _verdict_quote(q_test "${test}")
         string(APPEND content
-            "add_test(${q_test} ${q_exe} --exact ${q_name} --test-threads 1${extra})\n"
+            "add_test(${q_test}${command} --exact ${q_name} --test-threads 1${extra})\n"
             "set_tests_properties(${q_test} PROPERTIES WORKING_DIRECTORY ${q_dir}${properties})\n")
         if(encoded IN_LIST ignored)
             string(APPEND content "set_tests_properties(${q_test} PROPERTIES DISABLED TRUE)\n")
         endif()
+        if(VERDICT_XML_OUTPUT_DIR)
+            # Characters that a file name or an environment list cannot hold.
+            string(REGEX REPLACE "[/;]" "_" file_name "${test}")
+            # A modification, so an ENVIRONMENT among the PROPERTIES stays as given.
+            _verdict_quote(q_setting "XML_OUTPUT_FILE=set:${VERDICT_XML_OUTPUT_DIR}/${file_name}.xml")
+            string(APPEND content
+                "set_tests_properties(${q_test} PROPERTIES ENVIRONMENT_MODIFICATION ${q_setting})\n")
+        endif()
+        string(APPEND test_list " ${q_test}")
     endforeach()
+    _verdict_quote(q_list "${VERDICT_TEST_LIST}")
+    string(APPEND content "set(${q_list}${test_list})\n")
     file(WRITE "${tests_file}" "${content}")
 endfunction()
 

@@ -50,6 +50,8 @@ set(VERDICT_RUNNER_SOURCES
     src/formats/tee.cpp
     src/formats/terse.cpp
     src/main.cpp
+    src/registry/order.cpp
+    src/registry/registry.cpp
     src/run/core_sharing.cpp
     src/run/outcome.cpp
     src/run/parker.cpp

@@ -2,14 +2,20 @@
 
 // Declaring tests and benchmarks.
 //
+// clang-format off
 //   VERDICT_TEST(name) { ... }                                 a test
 //   VERDICT_TEST(name, verdict::should_panic()) { ... }        a test expected to fail
-//   VERDICT_TEST(name, verdict::should_panic("text")) { ... }  ... whose failure text contains
-//   "text" VERDICT_TEST(name, verdict::ignore("reason")) { ... }      run only with --ignored
+//   VERDICT_TEST(name, verdict::should_panic("text")) { ... }  ... whose failure text contains "text"
+//   VERDICT_TEST(name, verdict::ignore("reason")) { ... }      run only with --ignored
 //   VERDICT_BENCH(name) { b.iter([] { ... }); }                a benchmark
+// clang-format on
 //
-// Attributes combine with `|`. Each macro declares `name##_test`, the test's
-// descriptor, for the registration list handed to `verdict::test_main_static`.
+// Attributes combine with `|`. Each macro registers the test with the
+// process-wide registry (verdict/registry.hpp) during static initialisation,
+// and declares `name##_test`, its descriptor, with internal linkage: two files
+// may use one name without a clash at link time (the registry then refuses
+// the pair), and a fixed list for `verdict::test_main_static` may still name
+// the descriptors of its own file.
 // The descriptor records the span of the function's name, which is found from
 // the macro's own position: write the name directly after the parenthesis.
 // Test functions are never inlined, so backtraces always show their frame.
@@ -22,6 +28,7 @@
 #include "verdict/bench.hpp"
 #include "verdict/check.hpp"
 #include "verdict/descriptor.hpp"
+#include "verdict/registry.hpp"
 
 #ifndef VERDICT_TEST_KIND
 #define VERDICT_TEST_KIND Unit
@@ -131,16 +138,18 @@ struct Span {
 
 }  // namespace verdict
 
-#define VERDICT_TEST(name, ...)                                                                  \
-    static void name();                                                                          \
-    inline constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(        \
-        #name, "VERDICT_TEST", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
-        ::verdict::TestKind::VERDICT_TEST_KIND, {.test = &::verdict::detail::run_body<&name>});  \
+#define VERDICT_TEST(name, ...)                                                                   \
+    static void name();                                                                           \
+    static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
+        #name, "VERDICT_TEST", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),  \
+        ::verdict::TestKind::VERDICT_TEST_KIND, {.test = &::verdict::detail::run_body<&name>});   \
+    [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
     [[gnu::noinline]] static void name()
 
 #define VERDICT_BENCH(name, ...)                                                                  \
     static void name(::verdict::Bencher&);                                                        \
-    inline constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
+    static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
         #name, "VERDICT_BENCH", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
         ::verdict::TestKind::VERDICT_TEST_KIND, {.bench = &name});                                \
+    [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
     [[gnu::noinline]] static void name([[maybe_unused]] ::verdict::Bencher& b)

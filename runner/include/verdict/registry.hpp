@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "verdict/descriptor.hpp"
+
+namespace verdict {
+
+// Adds a test during static initialisation; returns true so a namespace-scope
+// `static const bool` can hold the call. The descriptor is copied; the texts it
+// views must live as long as the process (literals, or names from keep_name).
+bool register_test(const TestDescriptor& test) noexcept;
+
+// Keeps a generated name (a table row's "NAME::ROW") alive for the process and
+// returns a view of it that stays valid.
+[[nodiscard]] std::string_view keep_name(std::string name);
+
+// Every registered test, in ascending byte order of name: the order a list
+// written by hand would have. Two tests of one name end the program with a
+// message that names both source positions, and status 101.
+[[nodiscard]] std::vector<TestDescriptor> registered_tests();
+
+// Runs the registered tests with the command line: the entry of a program
+// that needs a main of its own (verdict::main provides one that calls this).
+void run_registered(int argc, const char* const* argv);
+
+}  // namespace verdict

@@ -1,0 +1,73 @@
+#include "verdict/registry.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <forward_list>
+#include <mutex>
+#include <tuple>
+
+#include "console/console.hpp"
+#include "registry/order.hpp"
+#include "verdict/main.hpp"
+
+namespace verdict {
+namespace {
+
+constexpr int failure_status = 101;
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<TestDescriptor> tests;
+    // A list, so a kept name never moves while the views of it are in use.
+    std::forward_list<std::string> names;
+};
+
+// Constructed on first use, so registrations from any translation unit's
+// static initialisation find it ready.
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+}  // namespace
+
+bool register_test(const TestDescriptor& test) noexcept {
+    Registry& r = registry();
+    const std::scoped_lock lock(r.mutex);
+    // Out of memory during static initialisation ends the program here.
+    r.tests.push_back(test);
+    return true;
+}
+
+std::string_view keep_name(std::string name) {
+    Registry& r = registry();
+    const std::scoped_lock lock(r.mutex);
+    return r.names.emplace_front(std::move(name));
+}
+
+std::vector<TestDescriptor> registered_tests() {
+    std::vector<TestDescriptor> tests;
+    {
+        Registry& r = registry();
+        const std::scoped_lock lock(r.mutex);
+        tests = r.tests;
+    }
+    sort_by_name(tests);
+    if (const std::string message = duplicate_names_message(tests); !message.empty()) {
+        try {
+            Sink(STDERR_FILENO).write(message);
+        } catch (const OutputError&) {
+            // Nowhere left to say it; the status still tells.
+        }
+        std::_Exit(failure_status);
+    }
+    return tests;
+}
+
+void run_registered(int argc, const char* const* argv) {
+    test_main(std::vector<std::string>(argv, argv + argc), registered_tests(), std::nullopt);
+}
+
+}  // namespace verdict
