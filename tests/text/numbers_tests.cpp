@@ -86,4 +86,15 @@ TEST(AppendFixed, RoundsAsPrintf) {
     }
 }
 
+TEST(HexDigit, AgreesWithPrintfForEveryNibbleInBothCases) {
+    for (unsigned value = 0; value < 64; ++value) {
+        char lower[4];
+        char upper[4];
+        std::snprintf(lower, sizeof lower, "%x", value % 16);
+        std::snprintf(upper, sizeof upper, "%X", value % 16);
+        EXPECT_EQ(verdict::hex_digit(value), lower[0]) << value;
+        EXPECT_EQ(verdict::hex_digit(value, true), upper[0]) << value;
+    }
+}
+
 }  // namespace

@@ -41,6 +41,9 @@ struct RunState {
 
 enum class ListedKind { Test, Benchmark };
 
+// How long a test runs before the `timeout` event warns that it is slow.
+inline constexpr std::chrono::seconds slow_test_warning_delay{60};
+
 // Listens to a run or a listing. The run fires these events in order from
 // the main thread and never learns who listens; a listener renders and never
 // decides an outcome. Every hook does nothing, so a listener overrides only
@@ -52,6 +55,7 @@ class Formatter {
     virtual void run_start(std::size_t /*test_count*/,
                            std::optional<std::uint64_t> /*shuffle_seed*/) {}
     virtual void test_start(const TestDescriptor& /*test*/) {}
+    // The test has run for slow_test_warning_delay and goes on running.
     virtual void timeout(const TestDescriptor& /*test*/) {}
     // A listener that takes_output() may move `result.output` away.
     virtual void test_result(TestResult& /*result*/, const RunState& /*state*/) {}

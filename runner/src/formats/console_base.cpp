@@ -4,6 +4,7 @@
 
 #include "text/numbers.hpp"
 #include "text/utf8.hpp"
+#include "text/words.hpp"
 
 namespace verdict {
 namespace {
@@ -20,8 +21,7 @@ std::string_view mode_of(const TestDescriptor& test) {
 
 void ConsoleFormatter::run_start(std::size_t test_count,
                                  std::optional<std::uint64_t> shuffle_seed) {
-    std::string line =
-        "\nrunning " + std::to_string(test_count) + (test_count == 1 ? " test" : " tests");
+    std::string line = "\nrunning " + counted(test_count, "test");
     if (shuffle_seed) line += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
     line += '\n';
     console().write(line);
@@ -30,7 +30,9 @@ void ConsoleFormatter::run_start(std::size_t test_count,
 void ConsoleFormatter::timeout(const TestDescriptor& test) {
     std::string line = "test ";
     line += test.name;
-    line += " has been running for over 60 seconds\n";
+    line += " has been running for over ";
+    line += std::to_string(slow_test_warning_delay.count());
+    line += " seconds\n";
     console().write(line);
 }
 

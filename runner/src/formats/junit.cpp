@@ -5,6 +5,7 @@
 #include "fatal.hpp"
 #include "text/numbers.hpp"
 #include "text/utf8.hpp"
+#include "text/words.hpp"
 #include "text/xml.hpp"
 
 namespace verdict {
@@ -17,13 +18,6 @@ struct CaseName {
     std::string_view class_name;
     std::string_view name;
 };
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view space = " \t\n\v\f\r";
-    const std::size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
 
 CaseName unit_case_name(std::string_view name) {
     const std::size_t last = name.rfind("::");

@@ -3,6 +3,7 @@
 #include "events/time_limit.hpp"
 #include "formats/result_words.hpp"
 #include "text/numbers.hpp"
+#include "text/words.hpp"
 
 namespace verdict {
 
@@ -76,12 +77,9 @@ void PrettyFormatter::run_end(const RunState& state) {
 }
 
 void PrettyFormatter::list_end(std::size_t tests, std::size_t benchmarks, std::size_t) {
-    const auto count = [](std::size_t n, std::string_view noun) {
-        return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
-    };
     std::string text;
     if (tests + benchmarks > 0) text += '\n';
-    text += count(tests, "test") + ", " + count(benchmarks, "benchmark") + "\n";
+    text += counted(tests, "test") + ", " + counted(benchmarks, "benchmark") + "\n";
     console().write(text);
 }
 

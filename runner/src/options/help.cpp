@@ -6,6 +6,7 @@
 
 #include "options/option_table.hpp"
 #include "text/utf8.hpp"
+#include "text/words.hpp"
 
 namespace verdict {
 namespace {
@@ -49,16 +50,6 @@ constexpr std::string_view explanation =
     "    VERDICT_TEST(name, verdict::ignore()) { ... }\n"
     "        Defines a test that is ignored: it runs only with --ignored or\n"
     "        --include-ignored. verdict::ignore(\"reason\") also records why.\n";
-
-[[nodiscard]] bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-[[nodiscard]] std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 [[nodiscard]] std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;

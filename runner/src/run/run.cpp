@@ -13,8 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto warning_delay = std::chrono::seconds(60);
-
 struct Running {
     std::size_t index;
     Clock::time_point deadline;
@@ -63,7 +61,7 @@ class Runner {
     void start(std::size_t index, bool warn) {
         const TestDescriptor& test = tests_[index];
         setup_.formatter->test_start(test);
-        running_.push_back({index, Clock::now() + warning_delay, !warn});
+        running_.push_back({index, Clock::now() + slow_test_warning_delay, !warn});
         if (skipped(test)) {
             channel_->push(index, TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}});
         } else if (!pool_->submit(index, test)) {

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "text/numbers.hpp"
+
 namespace verdict::terminal {
 
 namespace {
@@ -50,12 +52,11 @@ bool is_safe_terminal_name(std::string_view name) {
 
 std::vector<std::string> entry_paths(std::string_view directory, std::string_view name) {
     if (!is_safe_terminal_name(name)) return {};
-    static constexpr char hex[] = "0123456789abcdef";
     const auto first = static_cast<unsigned char>(name.front());
     const std::string base(directory);
     const std::string file(name);
     return {base + '/' + name.front() + '/' + file,
-            base + '/' + hex[first >> 4] + hex[first & 0xF] + '/' + file};
+            base + '/' + hex_digit(first >> 4u) + hex_digit(first) + '/' + file};
 }
 
 std::optional<std::string> read_entry_file(const std::string& path) {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/numbers.hpp"
+
 namespace verdict::terminal {
 
 namespace {
@@ -294,10 +296,9 @@ using Tokens = std::variant<std::vector<Token>, ExpandError>;
 
 [[nodiscard]] std::string digits_of(std::uint32_t magnitude, char conversion) {
     const unsigned base = conversion == 'd' ? 10 : conversion == 'o' ? 8 : 16;
-    const char* symbols = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string digits;
     do {
-        digits.insert(digits.begin(), symbols[magnitude % base]);
+        digits.insert(digits.begin(), hex_digit(magnitude % base, conversion == 'X'));
         magnitude /= base;
     } while (magnitude != 0);
     return digits;

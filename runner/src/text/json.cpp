@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "text/byte_scan.hpp"
+#include "text/numbers.hpp"
 
 namespace verdict {
 namespace {
@@ -32,14 +33,13 @@ constexpr auto word_needs_escape = [](std::uint64_t word) {
 constexpr auto byte_needs_escape = [](unsigned char byte) { return escapes[byte] != 0; };
 
 void append_escape(std::string& out, unsigned char byte) {
-    constexpr std::string_view digits = "0123456789abcdef";
     const char kind = escapes[byte];
     if (kind != 'u') {
         const char escape[] = {'\\', kind};
         out.append(escape, sizeof escape);
         return;
     }
-    const char escape[] = {'\\', 'u', '0', '0', digits[byte >> 4], digits[byte & 0xF]};
+    const char escape[] = {'\\', 'u', '0', '0', hex_digit(byte >> 4u), hex_digit(byte)};
     out.append(escape, sizeof escape);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/numbers.hpp"
 #include "text/utf8.hpp"
 #include "verdict/debug.hpp"
 
@@ -42,11 +43,10 @@ bool printable(char32_t code_point) {
 }
 
 void append_unicode_escape(std::string& out, char32_t code_point) {
-    constexpr std::string_view digits = "0123456789abcdef";
     out += "\\u{";
     int shift = 20;
     while (shift > 0 && (code_point >> shift) == 0) shift -= 4;
-    for (; shift >= 0; shift -= 4) out += digits[(code_point >> shift) & 0xF];
+    for (; shift >= 0; shift -= 4) out += hex_digit(code_point >> shift);
     out += '}';
 }
 

@@ -1,7 +1,6 @@
 #include "text/utf8.hpp"
 
-#include <cstdint>
-#include <cstring>
+#include "text/byte_scan.hpp"
 
 namespace verdict {
 
@@ -10,13 +9,6 @@ namespace {
 
 constexpr Decoded ill_formed(std::size_t length) {
     return {replacement_character, length, false};
-}
-
-// Whether the eight bytes at `data` are all ASCII.
-bool ascii_word(const char* data) {
-    std::uint64_t word;
-    std::memcpy(&word, data, sizeof word);
-    return (word & 0x8080808080808080ULL) == 0;
 }
 
 }  // namespace
@@ -62,7 +54,8 @@ Decoded decode_at(std::string_view bytes, std::size_t pos) {
 std::size_t valid_prefix_length(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        if (pos + 8 <= bytes.size() && ascii_word(bytes.data() + pos)) {
+        if (pos + 8 <= bytes.size() &&
+            !byte_scan::has_non_ascii(byte_scan::load(bytes.data() + pos))) {
             pos += 8;
             continue;
         }
