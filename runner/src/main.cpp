@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "console/write_all.hpp"
 #include "env.hpp"
+#include "failure/backtrace.hpp"
 #include "failure/fatal_signal.hpp"
 #include "failure/report.hpp"
 #include "failure/test_state.hpp"
@@ -91,72 +92,119 @@ T or_stop(std::variant<T, BadSetting> value) {
     return std::get<T>(std::move(value));
 }
 
-// Lists or runs the selected tests; false when a selected test failed.
-bool list_or_run(const Options& options, const std::vector<TestDescriptor>& tests,
-                 const EngineSettings& engine) {
-    const EnvLookup env = process_environment();
-    // Opened before anything else, emptied only once no other file is the same.
-    std::optional<OutputFile> log;
-    if (options.logfile) log.emplace(open_log_file(*options.logfile));
-    // The log file listens after the formats.
-    const auto with_log = [&log](std::unique_ptr<Formatter> formatter) {
-        if (!log) return formatter;
-        return std::unique_ptr<Formatter>(std::make_unique<TeeFormatter>(
-            std::move(formatter), std::make_unique<LogFormatter>(*log)));
-    };
-    // The run time counts from here: selection is part of the run.
-    const auto started = std::chrono::steady_clock::now();
+// `formatter`, with the log file, when there is one, hearing every event after it.
+std::unique_ptr<Formatter> with_log(std::unique_ptr<Formatter> formatter,
+                                    std::optional<OutputFile>& log) {
+    if (!log) return formatter;
+    return std::make_unique<TeeFormatter>(std::move(formatter),
+                                          std::make_unique<LogFormatter>(*log));
+}
+
+// The formats a run reports to, in the order they hear each event: the
+// console's, the build engine's JUnit copy (XML_OUTPUT_FILE) whatever the
+// console shows, and the log file. Opens the copy's file, refuses files that
+// are one, then empties them. Holds what the formats write to, so it stays
+// where it is made.
+class RunFormats {
+  public:
+    RunFormats(const FormatContext& context, const Options& options, const EngineSettings& engine,
+               std::optional<OutputFile>& log)
+        : formatter_(make_formatter(context)) {
+        if (engine.xml_output_file) {
+            xml_file_.emplace(open_xml_output(*engine.xml_output_file));
+            xml_console_.emplace(Sink(xml_file_->fd()));
+            FormatContext xml_context = context;
+            xml_context.console = &*xml_console_;
+            formatter_ = std::make_unique<TeeFormatter>(
+                std::move(formatter_), std::make_unique<JunitFormatter>(xml_context));
+        }
+        formatter_ = with_log(std::move(formatter_), log);
+        refuse_shared_files(options.logfile, identity(log), engine, identity(xml_file_));
+        if (log) log->truncate();
+        if (xml_file_) xml_file_->truncate();
+    }
+    RunFormats(const RunFormats&) = delete;
+    RunFormats& operator=(const RunFormats&) = delete;
+
+    [[nodiscard]] Formatter& formatter() const { return *formatter_; }
+
+  private:
+    static std::optional<FileIdentity> identity(const std::optional<OutputFile>& file) {
+        return file ? std::optional(file->identity()) : std::nullopt;
+    }
+
+    std::optional<OutputFile> xml_file_;
+    std::optional<Console> xml_console_;
+    std::unique_ptr<Formatter> formatter_;
+};
+
+// The selected tests of this shard. The status file tells the engine that
+// the runner knows about sharding.
+Selection select_shard(const std::vector<TestDescriptor>& tests, const Options& options,
+                       const EngineSettings& engine) {
     Selection selection = select_tests(tests, options);
     // A listing shows what the same shard would run.
     if (engine.shard) keep_shard(selection, *engine.shard);
     if (engine.shard_status_file) touch_file(*engine.shard_status_file);
+    return selection;
+}
 
-    if (options.list) {
-        if (log) log->truncate();
-        const Console console{Sink(STDOUT_FILENO)};
-        const auto formatter = with_log(make_formatter({&console, &options, false, 0}));
-        list_tests(*formatter, selection);
-        return true;
+void list(const Options& options, const Selection& selection, std::optional<OutputFile>& log) {
+    if (log) log->truncate();
+    const Console console{Sink(STDOUT_FILENO)};
+    const auto formatter = with_log(make_formatter({&console, &options, false, 0}), log);
+    list_tests(*formatter, selection);
+}
+
+// The width that lines up the results of the benchmarks that run.
+std::size_t benchmark_name_width(const Options& options, const Selection& selection) {
+    std::size_t width = 0;
+    if (!options.run_benchmarks) return width;
+    for (const TestDescriptor& test : selection.tests) {
+        if (test.body.is_benchmark()) width = std::max(width, test.name.size());
     }
+    return width;
+}
 
+std::optional<std::uint64_t> shuffle_seed(const Options& options) {
+    if (!options.shuffle) return std::nullopt;
+    return options.shuffle_seed ? *options.shuffle_seed : clock_seed();
+}
+
+// Runs the selection; false when a selected test failed.
+bool run(const Options& options, const EngineSettings& engine, Selection selection,
+         std::optional<OutputFile>& log, std::chrono::steady_clock::time_point started) {
+    const EnvLookup env = process_environment();
     const std::size_t threads =
         or_stop(resolve_thread_count(options, env, std::thread::hardware_concurrency()));
-    std::optional<std::uint64_t> seed;
-    if (options.shuffle) seed = options.shuffle_seed ? *options.shuffle_seed : clock_seed();
+    const std::optional<std::uint64_t> seed = shuffle_seed(options);
     const Console console{Sink(STDOUT_FILENO),
                           colour_enabled(options) ? terminal::detect_palette(env) : std::nullopt};
-    std::size_t bench_width = 0;
-    if (options.run_benchmarks) {
-        for (const TestDescriptor& test : selection.tests) {
-            if (test.body.is_benchmark()) bench_width = std::max(bench_width, test.name.size());
-        }
-    }
-    const FormatContext context{&console, &options, threads == 1, bench_width};
-    std::unique_ptr<Formatter> formatter = make_formatter(context);
-    // The engine's JUnit copy of the run, whatever the console shows.
-    std::optional<OutputFile> xml_file;
-    std::optional<Console> xml_console;
-    if (engine.xml_output_file) {
-        xml_file.emplace(open_xml_output(*engine.xml_output_file));
-        xml_console.emplace(Sink(xml_file->fd()));
-        FormatContext xml_context = context;
-        xml_context.console = &*xml_console;
-        formatter = std::make_unique<TeeFormatter>(std::move(formatter),
-                                                   std::make_unique<JunitFormatter>(xml_context));
-    }
-    formatter = with_log(std::move(formatter));
-    const auto identity = [](const std::optional<OutputFile>& file) {
-        return file ? std::optional(file->identity()) : std::nullopt;
-    };
-    refuse_shared_files(options.logfile, identity(log), engine, identity(xml_file));
-    if (log) log->truncate();
-    if (xml_file) xml_file->truncate();
+    const FormatContext context{&console, &options, threads == 1,
+                                benchmark_name_width(options, selection)};
+    const RunFormats formats(context, options, engine, log);
     std::optional<PrematureExitMarker> under_way;
     if (engine.premature_exit_file) under_way.emplace(*engine.premature_exit_file);
-    const RunSetup setup{&options, formatter.get(), threads, seed, started};
+    const RunSetup setup{&options, &formats.formatter(), threads, seed, started};
     const bool passed = run_tests(setup, std::move(selection));
     if (under_way) under_way->run_ended();
     return passed;
+}
+
+// Lists or runs the selected tests; false when a selected test failed.
+bool list_or_run(const Options& options, const std::vector<TestDescriptor>& tests,
+                 const EngineSettings& engine) {
+    // Opened before anything else, emptied only once no other file is the same.
+    std::optional<OutputFile> log;
+    if (options.logfile) log.emplace(open_log_file(*options.logfile));
+    // The run time counts from here: selection is part of the run.
+    const auto started = std::chrono::steady_clock::now();
+    Selection selection = select_shard(tests, options, engine);
+    if (options.list) {
+        list(options, selection, log);
+        return true;
+    }
+    return run(options, engine, std::move(selection), log, started);
 }
 
 }  // namespace
@@ -168,6 +216,9 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
     install_output_router();
     install_fatal_signal_handlers();
     install_stray_failure_handler();
+    // Read before any test runs: reading allocates, and a failure report
+    // must not, for a test that ran out of memory.
+    static_cast<void>(backtrace_style());
 
     Options options;
     if (preset) {

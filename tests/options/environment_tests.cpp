@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "options/settings.hpp"
 #include "parse_helpers.hpp"
 
 namespace verdict {
@@ -34,6 +35,23 @@ TEST(CaptureSetting, TurnsCaptureOffUnlessExactlyZero) {
         const EnvLookup env = value ? fake_env({{"VERDICT_NOCAPTURE", *value}}) : fake_env({});
         EXPECT_EQ(options_of(parse({}, env)).nocapture, expected)
             << ::testing::PrintToString(value);
+    }
+}
+
+TEST(BacktraceSetting, OffUnsetOrZeroFullForFullShortOtherwise) {
+    struct Case {
+        std::optional<std::string> value;
+        BacktraceStyle expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, BacktraceStyle::Off}, {"0", BacktraceStyle::Off},
+        {"full", BacktraceStyle::Full},      {"1", BacktraceStyle::Short},
+        {"", BacktraceStyle::Short},         {"FULL", BacktraceStyle::Short},
+        {"00", BacktraceStyle::Short},       {"\xff", BacktraceStyle::Short},
+    };
+    for (const auto& [value, expected] : cases) {
+        const EnvLookup env = value ? fake_env({{"VERDICT_BACKTRACE", *value}}) : fake_env({});
+        EXPECT_EQ(read_backtrace_style(env), expected) << ::testing::PrintToString(value);
     }
 }
 

@@ -17,13 +17,6 @@
 namespace verdict {
 namespace {
 
-BacktraceStyle read_style() {
-    const char* value = std::getenv("VERDICT_BACKTRACE");
-    if (value == nullptr || std::string_view(value) == "0") return BacktraceStyle::Off;
-    if (std::string_view(value) == "full") return BacktraceStyle::Full;
-    return BacktraceStyle::Short;
-}
-
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
@@ -174,7 +167,7 @@ void append_frame(std::string& out, std::size_t number, const Frame& frame, void
 }  // namespace
 
 BacktraceStyle backtrace_style() {
-    static const BacktraceStyle style = read_style();
+    static const BacktraceStyle style = read_backtrace_style(process_environment());
     return style;
 }
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace verdict {
+#include "options/settings.hpp"
 
-enum class BacktraceStyle { Off, Short, Full };
+namespace verdict {
 
 // VERDICT_BACKTRACE, read on first use and kept for the life of the process.
 [[nodiscard]] BacktraceStyle backtrace_style();

@@ -96,4 +96,11 @@ std::variant<std::size_t, BadSetting> resolve_thread_count(const Options& option
     return static_cast<std::size_t>(*count);
 }
 
+BacktraceStyle read_backtrace_style(const EnvLookup& env) {
+    const std::optional<std::string> value = env(backtrace_setting);
+    if (!value || *value == "0") return BacktraceStyle::Off;
+    if (*value == "full") return BacktraceStyle::Full;
+    return BacktraceStyle::Short;
+}
+
 }  // namespace verdict

@@ -20,6 +20,13 @@ inline constexpr std::string_view unit_time_setting = "VERDICT_TEST_TIME_UNIT";
 inline constexpr std::string_view integration_time_setting = "VERDICT_TEST_TIME_INTEGRATION";
 inline constexpr std::string_view example_time_setting = "VERDICT_TEST_TIME_EXAMPLE";
 inline constexpr std::string_view unstable_setting = "VERDICT_UNSTABLE";
+inline constexpr std::string_view backtrace_setting = "VERDICT_BACKTRACE";
+
+enum class BacktraceStyle { Off, Short, Full };
+
+// VERDICT_BACKTRACE: off when unset or "0", every frame for "full", the
+// frames of the test for any other value.
+[[nodiscard]] BacktraceStyle read_backtrace_style(const EnvLookup& env);
 
 // One kind's limits from a "{warn},{critical}" setting in milliseconds;
 // `fallback` when the setting is unset or not valid UTF-8.
