@@ -13,7 +13,7 @@ namespace {
 using namespace e2e;
 using test_support::lines_of;
 
-const std::string schema = source_root + "/../shared/junit-10.xsd";
+const std::string schema = source_root + "/tests/formats/junit.xsd";
 const std::string seconds = R"(\d+(\.\d+)?)";
 const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 

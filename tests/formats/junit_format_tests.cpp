@@ -190,6 +190,43 @@ TEST_F(JunitDocument, OddNamesNotesAndOutputStayOnOneValidLine) {
     EXPECT_EQ(format_test::junit_schema_errors(document, JUNIT_SCHEMA), "");
 }
 
+// The schema the documents are checked with holds them to the runner's shape.
+TEST(JunitSchema, RefusesDocumentsOfAnotherShape) {
+    const std::string head =
+        declaration + R"(<testsuites><testsuite name="test" package="test" id="0" errors="0")"
+                      R"( failures="0" tests="1" skipped="0" >)";
+    const std::string tail = "<system-out/><system-err/></testsuite></testsuites>";
+    const std::string passed = R"(<testcase classname="integration" name="a" time="0.5"/>)";
+    ASSERT_EQ(format_test::junit_schema_errors(head + passed + tail, JUNIT_SCHEMA), "");
+    const std::string refused[] = {
+        head + R"(<testcase classname="integration" time="0"/>)" + tail,
+        head + R"(<testcase classname="integration" name="a"/>)" + tail,
+        head + R"(<testcase classname="integration" name="a" time="1e3"/>)" + tail,
+        head + R"(<testcase name="a" time="0"/>)" + tail,
+        head + R"(<testcase classname="c" name="a" time="0"><failure type="odd"/></testcase>)" +
+            tail,
+        head + R"(<testcase classname="c" name="a" time="0"><failure/></testcase>)" + tail,
+        head + R"(<testcase classname="c" name="a" time="0"><failure type="assert">x</failure>)" +
+            "</testcase>" + tail,
+        head + R"(<testcase classname="c" name="a" time="0"><skipped/></testcase>)" + tail,
+        head + passed + "</testsuite></testsuites>",
+        head + passed + "<system-err/><system-out/></testsuite></testsuites>",
+        declaration +
+            R"(<testsuites><testsuite name="test" package="test" id="0" errors="0")"
+            R"( failures="-1" tests="1" skipped="0" >)" +
+            passed + tail,
+        declaration +
+            R"(<testsuites><testsuite name="test" id="0" errors="0")"
+            R"( failures="0" tests="1" skipped="0" >)" +
+            passed + tail,
+        declaration + "<testsuites/>",
+        declaration + "<testsuite/>",
+    };
+    for (const std::string& document : refused) {
+        EXPECT_NE(format_test::junit_schema_errors(document, JUNIT_SCHEMA), "") << document;
+    }
+}
+
 TEST_F(JunitDocument, ListingReadsAsThePrettyListing) {
     const auto first = named("alpha");
     const auto second = named("beta");
