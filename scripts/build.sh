@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or the folder given).
+# Configures and builds into build/ (or the folder given), passing further
+# arguments to the configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}

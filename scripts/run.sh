@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the integration-test executable with the given arguments.
+# Sets up, builds and runs the integration-test executable with the given
+# arguments. Builds only what that executable needs: no tests, benchmarks
+# or examples, so neither GoogleTest nor Google Benchmark is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
-./scripts/build.sh build -DVERDICT_BUILD_TESTS=OFF
+./scripts/setup.sh build
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERDICT_BUILD_TESTS=OFF \
+    -DVERDICT_BUILD_BENCHMARKS=OFF -DVERDICT_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build build --target dashboard_edit_integration_tests
 exec ./build/crates/app/tests/dashboard_edit_integration_tests "$@"

@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
-# Installs the build's packages on Debian (as root, or through sudo); skips
-# what is there already.
+# Installs on Debian (as root, or through sudo) the packages a stage needs;
+# skips what is there already. Each stage includes the ones before it:
+#   build  the integration-test executable (scripts/run.sh)
+#   test   the whole test suite (scripts/test.sh), the default
+#   ci     the sanitizer builds, the fuzz targets and the Bazel run (scripts/ci.sh)
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libutf8proc-dev ncurses-bin ncurses-term
-          libxml2-utils clang-14 libclang-rt-14-dev libbenchmark-dev python3 libdw-dev)
+stage=${1:-test}
+packages=(cmake ninja-build g++ libutf8proc-dev libdw-dev)
+case $stage in
+    build) ;;
+    test | ci)
+        packages+=(libgtest-dev libbenchmark-dev libxml2-utils python3 ncurses-bin ncurses-term)
+        [ "$stage" = test ] || packages+=(clang-14 libclang-rt-14-dev bazel-bootstrap bazel-platforms)
+        ;;
+    *)
+        echo "usage: $0 [build|test|ci]" >&2
+        exit 2
+        ;;
+esac
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

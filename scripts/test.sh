@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test of the project; then runs the whole
-# suite again under the sanitizers, and each fuzz target for a bounded time.
+# Sets up, builds and runs the whole test suite: unit, end-to-end, adoption
+# (installed package, test discovery, engine protocol), load and the
+# benchmark smoke test. The sanitizer builds, the fuzz targets and the Bazel
+# run are in scripts/ci.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
-./scripts/build.sh build
+./scripts/setup.sh test
+./scripts/build.sh build -DVERDICT_BUILD_TESTS=ON -DVERDICT_BUILD_BENCHMARKS=ON -DVERDICT_BUILD_EXAMPLES=ON
 ctest --test-dir build --output-on-failure -j2 --timeout 600
-
-./scripts/sanitize.sh
-
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build build-fuzz
-ctest --test-dir build-fuzz --output-on-failure -j2
