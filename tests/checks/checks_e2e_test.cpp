@@ -192,6 +192,11 @@ TEST(OtherThreads, AFailureOnAVerdictThreadFailsItsTest) {
 }
 
 TEST(OtherThreads, AFailureOnAPlainThreadFailsTheRunAndTheProcessLivesOn) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's join waits for a thread end that it never sees
+    // when the thread leaves through the kernel, so the suite would hang.
+    GTEST_SKIP() << "a join on the ended thread does not return under the thread sanitizer";
+#endif
     const SuiteRun result = run(stray_suite, {"--test-threads", "1"});
     EXPECT_EQ(result.status, 101);
     EXPECT_TRUE(contains(result.out, result_line("fails_on_a_plain_thread", "ok"))) << result.out;
