@@ -82,6 +82,24 @@ void write_character(std::string& out, char32_t code_point, std::string_view enc
 
 }  // namespace
 
+// A character is quoted as a text's character would be, but for the quotes:
+// `'` is escaped and `"` is not. A byte outside ASCII is no character alone.
+void write_quoted_char(std::string& out, char c) {
+    out += '\'';
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+        out += "\\x";
+        out += hex_digit(byte >> 4);
+        out += hex_digit(byte);
+    } else if (c == '\'' || c == '"') {
+        if (c == '\'') out += '\\';
+        out += c;
+    } else {
+        write_character(out, byte, std::string_view(&c, 1));
+    }
+    out += '\'';
+}
+
 void write_quoted(std::string& out, std::string_view text) {
     out += '"';
     std::size_t pos = 0;

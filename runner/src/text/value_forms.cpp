@@ -21,46 +21,6 @@ void append_floating(std::string& out, F value) {
 
 }  // namespace
 
-void write_quoted_char(std::string& out, char c) {
-    out += '\'';
-    switch (c) {
-        case '\0':
-            out += "\\0";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\'':
-        case '\\':
-            out += '\\';
-            out += c;
-            break;
-        default: {
-            constexpr std::string_view hex = "0123456789abcdef";
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte >= 0x80) {
-                out += "\\x";
-                out += hex[byte >> 4];
-                out += hex[byte & 0xF];
-            } else if (byte < 0x20 || byte == 0x7F) {
-                out += "\\u{";
-                if (byte >= 0x10) out += hex[byte >> 4];
-                out += hex[byte & 0xF];
-                out += '}';
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '\'';
-}
-
 void write_floating(std::string& out, float value) {
     append_floating(out, value);
 }
