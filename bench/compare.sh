@@ -46,9 +46,10 @@ loaded_tables=()
 # load: prints the load average; with an argument, also marks the table
 # named by it when the one-minute figure is above 1.5.
 load() {
-    local now
-    now=$(cut -d' ' -f1 /proc/loadavg)
-    echo "  load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+    local figures now
+    figures=$(cut -d' ' -f1-3 /proc/loadavg)
+    now=${figures%% *}
+    echo "  load: $figures on $(nproc) cores"
     if [ $# -gt 0 ] && python3 -c "import sys; sys.exit(0 if $now > 1.5 else 1)"; then
         echo "  LOADED: load average $now is above 1.5, so this table is not a figure to report"
         loaded_tables+=("$1")

@@ -2,6 +2,10 @@
 
 #include "text/byte_scan.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace verdict {
 
 namespace utf8 {
@@ -93,11 +97,18 @@ std::size_t utf8::length(std::string_view bytes) {
 }
 
 std::string decode_lossy(std::string_view bytes) {
-    std::size_t valid = utf8::valid_prefix_length(bytes);
-    if (valid == bytes.size()) return std::string(bytes);
-
     std::string out;
-    out.reserve(bytes.size() + 16);
+    append_lossy(bytes, out);
+    return out;
+}
+
+void append_lossy(std::string_view bytes, std::string& out) {
+    std::size_t valid = utf8::valid_prefix_length(bytes);
+    if (valid == bytes.size()) {
+        out.append(bytes);
+        return;
+    }
+    out.reserve(out.size() + bytes.size() + 16);
     while (!bytes.empty()) {
         out.append(bytes.substr(0, valid));
         bytes.remove_prefix(valid);
@@ -106,7 +117,6 @@ std::string decode_lossy(std::string_view bytes) {
         bytes.remove_prefix(utf8::decode_at(bytes, 0).length);
         valid = utf8::valid_prefix_length(bytes);
     }
-    return out;
 }
 
 namespace {
@@ -129,25 +139,33 @@ std::size_t cut_character_start(std::string_view bytes) {
 }  // namespace
 
 void LossyDecoder::feed(std::string_view bytes, std::string& out) {
-    std::string joined;
     if (!carry_.empty()) {
-        joined = std::move(carry_);
-        joined.append(bytes);
+        // The carried bytes begin a character that at most three more bytes
+        // complete or prove ill-formed: only those join it, never the piece.
+        const std::size_t taken = std::min<std::size_t>(bytes.size(), 3);
+        std::string head = std::move(carry_);
         carry_.clear();
-        bytes = joined;
+        const std::size_t carried = head.size();
+        head.append(bytes.substr(0, taken));
+        if (taken == bytes.size()) {
+            feed_piece(head, out);
+            return;
+        }
+        const std::size_t first = utf8::decode_at(head, 0).length;
+        append_lossy(std::string_view(head).substr(0, first), out);
+        bytes.remove_prefix(first - carried);
     }
+    feed_piece(bytes, out);
+}
+
+void LossyDecoder::feed_piece(std::string_view bytes, std::string& out) {
     const std::size_t cut = cut_character_start(bytes);
     carry_.assign(bytes.substr(cut));
-    const std::string_view whole = bytes.substr(0, cut);
-    if (utf8::valid_prefix_length(whole) == whole.size()) {
-        out.append(whole);
-    } else {
-        out += decode_lossy(whole);
-    }
+    append_lossy(bytes.substr(0, cut), out);
 }
 
 void LossyDecoder::finish(std::string& out) {
-    out += decode_lossy(carry_);
+    append_lossy(carry_, out);
     carry_.clear();
 }
 

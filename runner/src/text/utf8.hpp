@@ -39,6 +39,9 @@ void append_code_point(std::string& out, char32_t code_point);
 // `bytes` as text: every maximal ill-formed subsequence becomes U+FFFD.
 [[nodiscard]] std::string decode_lossy(std::string_view bytes);
 
+// Appends `decode_lossy(bytes)` to `out` without a string of its own.
+void append_lossy(std::string_view bytes, std::string& out);
+
 // `decode_lossy` for bytes that arrive in pieces: a character cut at the end
 // of a piece waits for the next one. Feeding the pieces in order and
 // finishing appends what `decode_lossy` gives for the whole, always split
@@ -49,6 +52,9 @@ class LossyDecoder {
     void finish(std::string& out);
 
   private:
+    // A piece that no carried character precedes.
+    void feed_piece(std::string_view bytes, std::string& out);
+
     std::string carry_;
 };
 
