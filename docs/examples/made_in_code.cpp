@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         test.name = name;
         test.source_path = "docs/examples/made_in_code.cpp";
         test.test_kind = verdict::TestKind::Unit;
-        test.body.test = &passes;
+        test.body = &passes;
         tests.push_back(test);
     }
     // Names in ascending byte order, as the registry would hand them out.

@@ -161,7 +161,7 @@ std::size_t benchmark_name_width(const Options& options, const Selection& select
     std::size_t width = 0;
     if (!options.run_benchmarks) return width;
     for (const TestDescriptor& test : selection.tests) {
-        if (test.body.is_benchmark()) width = std::max(width, test.name.size());
+        if (is_benchmark(test.body)) width = std::max(width, test.name.size());
     }
     return width;
 }
@@ -266,9 +266,13 @@ void test_main_static(int argc, const char* const* argv,
     std::vector<TestDescriptor> owned;
     owned.reserve(tests.size());
     for (const TestDescriptor* test : tests) {
-        // Exactly one body: a descriptor with none or both cannot be run.
-        if ((test->body.test == nullptr) == (test->body.bench == nullptr)) {
-            stop_runner("a test descriptor needs exactly one body: a test function or a benchmark",
+        // Plain functions and benchmarks only: bound bodies are made by the
+        // registry's tables.
+        if (std::holds_alternative<BoundBody>(test->body)) {
+            stop_runner("the test `" + std::string(test->name) +
+                            "` has a bound body (a table row): the fixed list takes plain test "
+                            "functions and benchmarks; run it through verdict::main or "
+                            "verdict::run_registered",
                         VERDICT_HERE);
         }
         owned.push_back(*test);

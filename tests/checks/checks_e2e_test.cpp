@@ -209,4 +209,16 @@ TEST(OtherThreads, AFailureOnAPlainThreadFailsTheRunAndTheProcessLivesOn) {
                   "above\n");
 }
 
+TEST(FixedList, ABoundBodyStopsTheRunBeforeAnyTest) {
+    const SuiteRun result = run(BOUND_IN_FIXED_LIST, {});
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("\nthread 'main' (ID) panicked at ")) << result.err;
+    EXPECT_TRUE(contains(result.err,
+                         ":\nthe test `bound::row` has a bound body (a table row): the fixed list "
+                         "takes plain test functions and benchmarks; run it through verdict::main "
+                         "or verdict::run_registered\n"))
+        << result.err;
+}
+
 }  // namespace

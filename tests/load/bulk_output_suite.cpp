@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         test.start_line = test.end_line = 1;
         test.start_col = test.end_col = 1;
         test.test_kind = verdict::TestKind::Unit;
-        test.body.test = fail ? &prints_then_fails : &prints;
+        test.body = fail ? &prints_then_fails : &prints;
         tests.push_back(test);
     }
     verdict::test_main(std::vector<std::string>(argv, argv + argc), std::move(tests), std::nullopt);

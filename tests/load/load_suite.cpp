@@ -135,7 +135,7 @@ verdict::TestDescriptor describe(std::string_view name, const Maker& maker, bool
         .end_col = maker.where.column,
         .expected_failure = maker.attributes.expected_failure,
         .test_kind = verdict::TestKind::Unit,
-        .body = {.test = maker.body},
+        .body = maker.body,
     };
     // Every other ignored test says why.
     if (test.ignore && with_message) test.ignore_message = "too slow for every run";

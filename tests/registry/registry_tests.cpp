@@ -41,8 +41,8 @@ TEST(Registry, HandsOutTheTestsOfEveryFileInByteOrderOfName) {
     EXPECT_TRUE(tests[0].source_path.ends_with("tests/registry/registered_elsewhere.cpp"));
     EXPECT_EQ(tests[0].start_line, 7u);
     EXPECT_TRUE(tests[2].expected_failure.expected());
-    EXPECT_TRUE(tests[4].body.is_benchmark());
-    EXPECT_EQ(tests[1].body.test, alpha_test.body.test);
+    EXPECT_TRUE(is_benchmark(tests[4].body));
+    EXPECT_EQ(std::get<verdict::TestFn>(tests[1].body), std::get<verdict::TestFn>(alpha_test.body));
 }
 
 TEST(Registry, KeptNamesStayValidWhileMoreAreKept) {

@@ -21,7 +21,7 @@ inline TestDescriptor plain_test(std::string_view name, TestFn body) {
     test.start_line = 1;
     test.start_col = 1;
     test.test_kind = TestKind::Integration;
-    test.body.test = body;
+    test.body = body;
     return test;
 }
 

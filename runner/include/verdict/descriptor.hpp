@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace verdict {
 
@@ -33,13 +34,18 @@ class Bencher;
 using TestFn = BodyResult (*)();
 using BenchFn = void (*)(Bencher&);
 
-// Exactly one of the two is set: a plain test body, or a benchmark.
-struct TestBody {
-    TestFn test = nullptr;
-    BenchFn bench = nullptr;
-
-    [[nodiscard]] constexpr bool is_benchmark() const { return bench != nullptr; }
+// A body bound to data of its own, such as a table's row: `fn(context)`.
+struct BoundBody {
+    BodyResult (*fn)(const void* context) = nullptr;
+    const void* context = nullptr;
 };
+
+// What a test runs: a plain test function, a benchmark, or a bound body.
+using TestBody = std::variant<TestFn, BenchFn, BoundBody>;
+
+[[nodiscard]] constexpr bool is_benchmark(const TestBody& body) {
+    return std::holds_alternative<BenchFn>(body);
+}
 
 struct TestDescriptor {
     std::string_view name;

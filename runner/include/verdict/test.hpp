@@ -142,7 +142,8 @@ struct Span {
     static void name();                                                                           \
     static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
         #name, "VERDICT_TEST", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),  \
-        ::verdict::TestKind::VERDICT_TEST_KIND, {.test = &::verdict::detail::run_body<&name>});   \
+        ::verdict::TestKind::VERDICT_TEST_KIND,                                                   \
+        ::verdict::TestFn{&::verdict::detail::run_body<&name>});                                  \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
     [[gnu::noinline]] static void name()
 
@@ -150,6 +151,6 @@ struct Span {
     static void name(::verdict::Bencher&);                                                        \
     static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
         #name, "VERDICT_BENCH", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
-        ::verdict::TestKind::VERDICT_TEST_KIND, {.bench = &name});                                \
+        ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BenchFn{&name});                       \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
     [[gnu::noinline]] static void name([[maybe_unused]] ::verdict::Bencher& b)

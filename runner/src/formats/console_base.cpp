@@ -45,7 +45,7 @@ void ConsoleFormatter::list_test(const TestDescriptor& test, ListedKind kind) {
 std::string ConsoleFormatter::name_part(const TestDescriptor& test) const {
     std::string part = "test ";
     part += test.name;
-    if (test.body.is_benchmark() && options().run_benchmarks &&
+    if (is_benchmark(test.body) && options().run_benchmarks &&
         test.name.size() < context_.bench_name_width) {
         part.append(context_.bench_name_width - test.name.size(), ' ');
     }

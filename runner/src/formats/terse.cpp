@@ -10,7 +10,7 @@ void TerseFormatter::run_start(std::size_t test_count, std::optional<std::uint64
 }
 
 void TerseFormatter::test_start(const TestDescriptor& test) {
-    if (context().single_thread && test.body.is_benchmark() && options().run_benchmarks) {
+    if (context().single_thread && is_benchmark(test.body) && options().run_benchmarks) {
         console().write(name_part(test));
     }
 }

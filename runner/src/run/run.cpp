@@ -55,7 +55,7 @@ class Runner {
     }
 
     bool skipped(const TestDescriptor& test) const {
-        return test.ignore || (!setup_.options->run_tests && !test.body.is_benchmark());
+        return test.ignore || (!setup_.options->run_tests && !is_benchmark(test.body));
     }
 
     void start(std::size_t index, bool warn) {
@@ -166,7 +166,7 @@ bool run_tests(const RunSetup& setup, Selection selection) {
     std::vector<TestDescriptor> benches;
     plain.reserve(total);
     for (TestDescriptor& test : selection.tests) {
-        (options.run_benchmarks && test.body.is_benchmark() ? benches : plain).push_back(test);
+        (options.run_benchmarks && is_benchmark(test.body) ? benches : plain).push_back(test);
     }
     if (setup.shuffle_seed) shuffle_tests(plain, *setup.shuffle_seed);
     const std::size_t plain_count = plain.size();
@@ -191,7 +191,7 @@ void list_tests(Formatter& formatter, const Selection& selection) {
     std::size_t benchmarks = 0;
     std::size_t ignored = 0;
     for (const TestDescriptor& test : selection.tests) {
-        const ListedKind kind = test.body.is_benchmark() ? ListedKind::Benchmark : ListedKind::Test;
+        const ListedKind kind = is_benchmark(test.body) ? ListedKind::Benchmark : ListedKind::Test;
         formatter.list_test(test, kind);
         (kind == ListedKind::Test ? tests : benchmarks) += 1;
         if (test.ignore) ++ignored;

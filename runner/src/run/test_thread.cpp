@@ -1,6 +1,7 @@
 #include "run/test_thread.hpp"
 
 #include <new>
+#include <variant>
 
 #include "failure/report.hpp"
 #include "failure/test_state.hpp"
@@ -12,6 +13,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
 ReportPosition position_of(const TestDescriptor& test) {
     return {test.source_path, test.start_line, test.start_col};
 }
@@ -20,11 +26,16 @@ ReportPosition position_of(const TestDescriptor& test) {
 // in the body cannot undo.
 void run_body(const TestDescriptor& test, Bencher& bencher, TestState& state) {
     try {
-        if (test.body.is_benchmark()) {
-            test.body.bench(bencher);
-            return;
-        }
-        BodyResult result = test.body.test();
+        BodyResult result =
+            std::visit(Overloaded{
+                           [](TestFn fn) { return fn(); },
+                           [&](BenchFn bench) {
+                               bench(bencher);
+                               return BodyResult::success();
+                           },
+                           [](const BoundBody& bound) { return bound.fn(bound.context); },
+                       },
+                       test.body);
         if (result.ok()) return;
         state.mark_failed(*result.failure);
         report_failure(*result.failure, position_of(test));
@@ -42,7 +53,7 @@ BodyEnd end_of(const TestState& state) {
 
 TestResult run_test(const TestDescriptor& test, const RunFlags& flags) {
     TestResult result{&test, {}, std::nullopt, {}};
-    const bool measure = flags.bench_as_bench && test.body.is_benchmark();
+    const bool measure = flags.bench_as_bench && is_benchmark(test.body);
     Bencher bencher(measure ? Bencher::Mode::Measure : Bencher::Mode::Once);
     const auto start = Clock::now();
     TestState state(flags.capture ? &result.output : nullptr, position_of(test));
