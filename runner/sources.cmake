@@ -52,6 +52,7 @@ set(VERDICT_RUNNER_SOURCES
     src/main.cpp
     src/registry/order.cpp
     src/registry/registry.cpp
+    src/registry/tables.cpp
     src/run/core_sharing.cpp
     src/run/outcome.cpp
     src/run/parker.cpp

@@ -1,17 +1,27 @@
-# The scenarios of dashboard_edit_integration_tests are registered one by one.
-execute_process(
-    COMMAND "${CTEST}" --test-dir "${BUILD_DIR}" -N -R "^dashboard_edit_integration_tests\\."
-    OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR errors)
-    message(FATAL_ERROR "ctest -N failed (${status}):\n${listing}${errors}")
-endif()
-foreach(name
-        note_edit_roundtrip_note_content_flows_from_edit_through_dispatch_to_client
-        recipient_summary_data_flows_from_client_trait_to_app_layer)
-    if(NOT listing MATCHES "Test +#[0-9]+: dashboard_edit_integration_tests\\.${name}\n")
-        message(FATAL_ERROR "${name} is not registered:\n${listing}")
+# Tests discovered in this build are registered with CTest one by one.
+
+# Fails unless `ctest -N` lists exactly the tests PREFIX.NAME for the NAMES given.
+function(expect_discovered prefix)
+    execute_process(
+        COMMAND "${CTEST}" --test-dir "${BUILD_DIR}" -N -R "^${prefix}\\."
+        OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR errors)
+        message(FATAL_ERROR "ctest -N failed (${status}):\n${listing}${errors}")
     endif()
-endforeach()
-if(NOT listing MATCHES "Total Tests: 2\n")
-    message(FATAL_ERROR "expected two registered scenarios:\n${listing}")
-endif()
+    foreach(name IN LISTS ARGN)
+        if(NOT listing MATCHES "Test +#[0-9]+: ${prefix}\\.${name}\n")
+            message(FATAL_ERROR "${prefix}.${name} is not registered:\n${listing}")
+        endif()
+    endforeach()
+    list(LENGTH ARGN count)
+    if(NOT listing MATCHES "Total Tests: ${count}\n")
+        message(FATAL_ERROR "expected ${count} tests of ${prefix}:\n${listing}")
+    endif()
+endfunction()
+
+# The scenarios of dashboard_edit_integration_tests.
+expect_discovered(dashboard_edit_integration_tests
+    note_edit_roundtrip_note_content_flows_from_edit_through_dispatch_to_client
+    recipient_summary_data_flows_from_client_trait_to_app_layer)
+# A table's rows, each a test of its own (the discovery selects one table).
+expect_discovered(tables_suite parcel_count::none parcel_count::one parcel_count::twelve)

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ namespace {
 
 const std::string suite = CHECKS_SUITE;
 const std::string stray_suite = STRAY_SUITE;
+const std::string tables_suite = TABLES_SUITE;
 const std::string note =
     "note: run with `VERDICT_BACKTRACE=1` environment variable to display a backtrace\n";
 
@@ -62,6 +65,26 @@ std::string position(const std::string& marker, const std::string& file = "check
         return path + ':' + std::to_string(number) + ':' + std::to_string(column + 1);
     }
     ADD_FAILURE() << "no marker " << marker;
+    return {};
+}
+
+// "FILE:LINE:COLUMN" of the name that `macro` declares in the suite `file`.
+std::string name_position(const std::string& file, const std::string& macro,
+                          const std::string& name) {
+    const std::string path = "tests/checks/" + file;
+    std::ifstream source(std::string(SOURCE_ROOT) + "/" + path);
+    const std::string declaration = macro + "(" + name;
+    std::size_t number = 0;
+    for (std::string line; std::getline(source, line);) {
+        ++number;
+        const std::size_t at = line.find(declaration);
+        if (at == std::string::npos) continue;
+        // The whole name: "a" is not the start of "a_b".
+        const char next = line[at + declaration.size()];
+        if (next != ',' && next != ')') continue;
+        return path + ':' + std::to_string(number) + ':' + std::to_string(at + macro.size() + 2);
+    }
+    ADD_FAILURE() << "no declaration of " << name;
     return {};
 }
 
@@ -207,6 +230,130 @@ TEST(OtherThreads, AFailureOnAPlainThreadFailsTheRunAndTheProcessLivesOn) {
                   note +
                   "error: 1 check failed on threads that belong to no test; their reports are "
                   "above\n");
+}
+
+// The names of the "test NAME ... RESULT" lines, in the order of the report.
+std::vector<std::string> reported_names(const std::string& out) {
+    static const std::regex line(R"(^test (\S+) (- should panic )?\.\.\. )");
+    std::vector<std::string> names;
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch match;
+        if (std::regex_search(text, match, line)) names.push_back(match[1]);
+    }
+    return names;
+}
+
+const std::vector<std::string> table_tests = {
+    "carrier_lookup::none", "carrier_lookup::one",  "carrier_lookup::twelve", "parcel_count::none",
+    "parcel_count::one",    "parcel_count::twelve", "word_count::miscounted", "word_count::one",
+    "word_count::spaced",   "word_count_of_nothing"};
+
+TEST(Tables, EveryRowIsListedAsATestOfItsOwn) {
+    const SuiteRun result = run(tables_suite, {"--list"});
+    std::string listing;
+    for (const std::string& name : table_tests) listing += name + ": test\n";
+    EXPECT_EQ(result.out, listing + "\n10 tests, 0 benchmarks\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(Tables, RowsRunOneByOneAndCountAsTests) {
+    const SuiteRun result = run(tables_suite, {"--test-threads", "1"});
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(reported_names(result.out), table_tests);
+    for (const char* line : {"test carrier_lookup::one ... ignored, needs the carrier's sandbox\n",
+                             "test word_count::spaced ... ok\n", "test parcel_count::none ... ok\n",
+                             "failures:\n    word_count::miscounted\n",
+                             "test result: FAILED. 6 passed; 1 failed; 3 ignored; 0 measured; 0 "
+                             "filtered out;"}) {
+        EXPECT_TRUE(contains(result.out, line)) << line << " in\n" << result.out;
+    }
+}
+
+TEST(Tables, FiltersSelectARowByItsNameOrATableByItsPrefix) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> ran;
+        std::string counts;
+    };
+    const std::vector<Case> cases = {
+        {{"--exact", "word_count::spaced"},
+         {"word_count::spaced"},
+         "1 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out"},
+        {{"word_count::"},
+         {"word_count::miscounted", "word_count::one", "word_count::spaced"},
+         "2 passed; 1 failed; 0 ignored; 0 measured; 7 filtered out"},
+        {{"word_count", "--skip", "word_count::miscounted"},
+         {"word_count::one", "word_count::spaced", "word_count_of_nothing"},
+         "3 passed; 0 failed; 0 ignored; 0 measured; 7 filtered out"},
+        {{"--exact", "parcel_count"},
+         {},
+         "0 passed; 0 failed; 0 ignored; 0 measured; 10 filtered out"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--test-threads", "1"});
+        const SuiteRun result = run(tables_suite, args);
+        EXPECT_EQ(reported_names(result.out), c.ran) << c.args[0];
+        EXPECT_TRUE(contains(result.out, c.counts)) << c.counts << " in\n" << result.out;
+    }
+}
+
+TEST(Tables, AFailingRowNamesItselfAndItsCheck) {
+    const std::string name = "word_count::miscounted";
+    const SuiteRun result = run(tables_suite, {"--exact", name});
+    EXPECT_EQ(result.status, 101);
+    EXPECT_TRUE(contains(result.out, result_line(name, "FAILED"))) << result.out;
+    EXPECT_TRUE(
+        contains(result.out, captured(name, report(name, position("words", "tables_suite.cpp"),
+                                                   "assertion `left == right` failed\n  left: 3\n "
+                                                   "right: 2") +
+                                                note)))
+        << result.out;
+}
+
+TEST(Tables, AShuffleSeedGivesTheRowsOneOrder) {
+    const std::vector<std::string> args = {"-Z", "unstable-options", "--shuffle-seed",
+                                           "7",  "--test-threads",   "1"};
+    const auto first = reported_names(run(tables_suite, args, true).out);
+    EXPECT_EQ(reported_names(run(tables_suite, args, true).out), first);
+    EXPECT_NE(first, table_tests);
+    auto sorted = first;
+    std::ranges::sort(sorted);
+    EXPECT_EQ(sorted, table_tests);
+}
+
+TEST(Tables, RowsAreReportedByNameInJsonAndJunit) {
+    const std::vector<std::string> args = {"-Z", "unstable-options", "--exact", "parcel_count::one",
+                                           "--format"};
+    auto json = args;
+    json.push_back("json");
+    EXPECT_TRUE(contains(run(tables_suite, json, true).out,
+                         R"({ "type": "test", "name": "parcel_count::one", "event": "ok")"));
+    auto junit = args;
+    junit.push_back("junit");
+    // JUnit names the table as the row's class.
+    EXPECT_TRUE(contains(run(tables_suite, junit, true).out,
+                         R"(<testcase classname="parcel_count" name="one" )"));
+}
+
+TEST(Tables, LabelsThatCannotNameTheirRowsStopTheProgramBeforeAnyTestRuns) {
+    const SuiteRun result = run(BAD_TABLES_SUITE, {});
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(result.out, "");
+    const auto prefix = [](const std::string& table) {
+        return "error: the table `" + table + "` at " +
+               name_position("bad_tables_suite.cpp", "VERDICT_TABLE", table) + ": ";
+    };
+    EXPECT_EQ(result.err, prefix("repeats") + "rows 1, 3 and 5 share the label `first`\n" +
+                              prefix("repeats") + "rows 2 and 4 share the label `again`\n" +
+                              prefix("unfit") + "row 2 has an empty label\n" + prefix("unfit") +
+                              "row 3's label \"two words\" is not ASCII letters, digits and `_`\n" +
+                              prefix("unfit") +
+                              "row 4's label \"a::b\" is not ASCII letters, digits and `_`\n" +
+                              prefix("unfit") +
+                              "row 5's label \"caf\u00e9\" is not ASCII letters, digits and `_`\n" +
+                              prefix("unfit") + "rows 1 and 6 share the label `fine`\n");
 }
 
 TEST(FixedList, ABoundBodyStopsTheRunBeforeAnyTest) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "registry/order.hpp"
+#include "registry/tables.hpp"
 #include "verdict/test.hpp"
 
 namespace {
@@ -34,8 +35,9 @@ verdict::TestDescriptor declared(std::string_view name, std::string_view path, s
 
 TEST(Registry, HandsOutTheTestsOfEveryFileInByteOrderOfName) {
     const auto tests = verdict::registered_tests();
-    EXPECT_EQ(names_of(tests), (std::vector<std::string>{"Zulu", "alpha", "alpha_2", "beta",
-                                                         "measures", "\xc3\xa9tape"}));
+    EXPECT_EQ(names_of(tests),
+              (std::vector<std::string>{"Zulu", "alpha", "alpha_2", "beta", "measures",
+                                        "sizes::Large", "sizes::small_1", "\xc3\xa9tape"}));
     // The copies keep what the declarations said.
     EXPECT_TRUE(tests[0].ignore);
     EXPECT_TRUE(tests[0].source_path.ends_with("tests/registry/registered_elsewhere.cpp"));
@@ -43,6 +45,49 @@ TEST(Registry, HandsOutTheTestsOfEveryFileInByteOrderOfName) {
     EXPECT_TRUE(tests[2].expected_failure.expected());
     EXPECT_TRUE(is_benchmark(tests[4].body));
     EXPECT_EQ(std::get<verdict::TestFn>(tests[1].body), std::get<verdict::TestFn>(alpha_test.body));
+}
+
+TEST(Registry, ATablesRowsShareItsPositionAndAttributesAndEachBodyGetsItsRow) {
+    const auto tests = verdict::registered_tests();
+    const verdict::TestDescriptor& large = tests[5];
+    const verdict::TestDescriptor& small = tests[6];
+    for (const auto* row : {&large, &small}) {
+        EXPECT_TRUE(row->ignore);
+        EXPECT_EQ(row->ignore_message, "rows share the table's attributes");
+        EXPECT_TRUE(row->source_path.ends_with("tests/registry/registered_elsewhere.cpp"));
+        EXPECT_EQ(row->start_line, 24u);
+        EXPECT_EQ(row->start_col, 15u);
+        EXPECT_EQ(row->end_col, 20u);
+    }
+    const auto& large_body = std::get<verdict::BoundBody>(large.body);
+    const auto& small_body = std::get<verdict::BoundBody>(small.body);
+    EXPECT_EQ(large_body.fn, small_body.fn);
+    EXPECT_NE(large_body.context, small_body.context);
+    EXPECT_TRUE(large_body.fn(large_body.context).ok());
+}
+
+TEST(TableLabels, GoodLabelsPassAndEachProblemIsNamed) {
+    struct Case {
+        std::vector<std::string_view> labels;
+        std::string problems;
+    };
+    const std::string at = "error: the table `t` at x.cpp:4:14: ";
+    const std::vector<Case> cases = {
+        {{"a", "Z_9", "_", "a1", "A"}, ""},
+        {{}, ""},
+        {{"a-b", "a", "a"},
+         at + "row 1's label \"a-b\" is not ASCII letters, digits and `_`\n" + at +
+             "rows 2 and 3 share the label `a`\n"},
+        {{"tab\there", "x y", "x y"},
+         at + "row 1's label \"tab\\there\" is not ASCII letters, digits and `_`\n" + at +
+             "row 2's label \"x y\" is not ASCII letters, digits and `_`\n" + at +
+             "row 3's label \"x y\" is not ASCII letters, digits and `_`\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<verdict::TableRow> rows;
+        for (std::string_view label : c.labels) rows.push_back({label, nullptr});
+        EXPECT_EQ(verdict::table_label_problems(declared("t", "x.cpp", 4), rows), c.problems);
+    }
 }
 
 TEST(Registry, KeptNamesStayValidWhileMoreAreKept) {
@@ -61,7 +106,7 @@ TEST(RegistryDeathTest, ADuplicateNameStopsTheProgramNamingBothPositions) {
         },
         testing::ExitedWithCode(101),
         "^error: the test name `alpha` is used twice: at [./]*tests/registry/"
-        "registry_tests\\.cpp:13:14 and at zz/other\\.cpp:3:14\n$");
+        "registry_tests\\.cpp:14:14 and at zz/other\\.cpp:3:14\n$");
 }
 
 TEST(DuplicateNames, MessageNamesEveryPositionInOneOrderWhateverTheRegistrationOrder) {

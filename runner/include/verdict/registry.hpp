@@ -13,13 +13,27 @@ namespace verdict {
 // views must live as long as the process (literals, or names from keep_name).
 bool register_test(const TestDescriptor& test) noexcept;
 
+// A table's row: the label that names its test, and the row its body gets.
+struct TableRow {
+    std::string_view label;
+    const void* row;
+};
+
+// Registers each row as the test "TABLE::LABEL": a copy of `table` (its
+// name, position and attributes) whose bound body gets the row as context.
+// The rows must live as long as the process. A table whose labels cannot name
+// its rows (empty, not ASCII letters, digits and `_`, or shared) registers no
+// row, and registered_tests() then stops the program, naming each problem.
+bool register_table(const TestDescriptor& table, const std::vector<TableRow>& rows) noexcept;
+
 // Keeps a generated name (a table row's "NAME::ROW") alive for the process and
 // returns a view of it that stays valid.
 [[nodiscard]] std::string_view keep_name(std::string name);
 
 // Every registered test, in ascending byte order of name: the order a list
 // written by hand would have. Two tests of one name end the program with a
-// message that names both source positions, and status 101.
+// message that names both source positions, and status 101; so does a table
+// with bad labels.
 [[nodiscard]] std::vector<TestDescriptor> registered_tests();
 
 // Runs the registered tests with the command line: the entry of a program

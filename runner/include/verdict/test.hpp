@@ -8,14 +8,16 @@
 //   VERDICT_TEST(name, verdict::should_panic("text")) { ... }  ... whose failure text contains "text"
 //   VERDICT_TEST(name, verdict::ignore("reason")) { ... }      run only with --ignored
 //   VERDICT_BENCH(name) { b.iter([] { ... }); }                a benchmark
+//   VERDICT_TABLE(name, rows) { ... row ... }                  a test per row: name::LABEL
 // clang-format on
 //
-// Attributes combine with `|`. Each macro registers the test with the
-// process-wide registry (verdict/registry.hpp) during static initialisation,
-// and declares `name##_test`, its descriptor, with internal linkage: two files
-// may use one name without a clash at link time (the registry then refuses
-// the pair), and a fixed list for `verdict::test_main_static` may still name
-// the descriptors of its own file.
+// Attributes combine with `|`; a table's apply to each of its rows. Each
+// macro registers its tests with the process-wide registry
+// (verdict/registry.hpp) during static initialisation. All but VERDICT_TABLE
+// declare `name##_test`, the test's descriptor, with internal linkage: two
+// files may use one name without a clash at link time (the registry then
+// refuses the pair), and a fixed list for `verdict::test_main_static` may
+// still name the descriptors of its own file.
 // The descriptor records the span of the function's name, which is found from
 // the macro's own position: write the name directly after the parenthesis.
 // Test functions are never inlined, so backtraces always show their frame.
@@ -24,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "verdict/bench.hpp"
 #include "verdict/check.hpp"
@@ -134,6 +137,38 @@ struct Span {
     };
 }
 
+// The row type of a table: the element of the range `Rows`.
+template <class Rows>
+using RowOf = std::remove_cvref_t<decltype(*std::begin(std::declval<const Rows&>()))>;
+
+template <class Row>
+concept LabelledRow = requires(const Row& row) {
+    std::string_view(row.label);
+};
+
+// A row's body: the table's function, given the row.
+template <auto Fn, class Row>
+BodyResult run_body_of_row(const void* row) {
+    Fn(*static_cast<const Row*>(row));
+    return BodyResult::success();
+}
+
+// Registers every row of `rows` as a test of its own (see register_table).
+template <auto Fn, class Rows>
+bool register_rows(const Rows& rows, TestDescriptor table) noexcept {
+    using Row = RowOf<Rows>;
+    static_assert(LabelledRow<Row>,
+                  "a table's row needs a member `label`, a text (std::string_view, const char* "
+                  "or std::string) that names the row's test NAME::LABEL");
+    if constexpr (LabelledRow<Row>) {
+        table.body = BoundBody{&run_body_of_row<Fn, Row>, nullptr};
+        std::vector<TableRow> labelled;
+        for (const Row& row : rows) labelled.push_back({std::string_view(row.label), &row});
+        return register_table(table, labelled);
+    }
+    return false;
+}
+
 }  // namespace detail
 
 }  // namespace verdict
@@ -154,3 +189,14 @@ struct Span {
         ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BenchFn{&name});                       \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
     [[gnu::noinline]] static void name([[maybe_unused]] ::verdict::Bencher& b)
+
+#define VERDICT_TABLE(name, rows, ...)                                                  \
+    static void name(const ::verdict::detail::RowOf<decltype(rows)>&);                  \
+    [[maybe_unused]] static const bool name##_registered =                              \
+        ::verdict::detail::register_rows<&name>(                                        \
+            rows, ::verdict::detail::describe(                                          \
+                      #name, "VERDICT_TABLE", VERDICT_HERE,                             \
+                      ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),               \
+                      ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{})); \
+    [[gnu::noinline]] static void name(                                                 \
+        [[maybe_unused]] const ::verdict::detail::RowOf<decltype(rows)>& row)

@@ -7,9 +7,11 @@
 #include <forward_list>
 #include <mutex>
 #include <tuple>
+#include <variant>
 
 #include "console/console.hpp"
 #include "registry/order.hpp"
+#include "registry/tables.hpp"
 #include "verdict/main.hpp"
 
 namespace verdict {
@@ -20,6 +22,8 @@ constexpr int failure_status = 101;
 struct Registry {
     std::mutex mutex;
     std::vector<TestDescriptor> tests;
+    // What is wrong with the tables, told before any test runs.
+    std::string table_problems;
     // A list, so a kept name never moves while the views of it are in use.
     std::forward_list<std::string> names;
 };
@@ -41,6 +45,27 @@ bool register_test(const TestDescriptor& test) noexcept {
     return true;
 }
 
+bool register_table(const TestDescriptor& table, const std::vector<TableRow>& rows) noexcept {
+    // Out of memory during static initialisation ends the program here.
+    std::string problems = table_label_problems(table, rows);
+    Registry& r = registry();
+    const std::scoped_lock lock(r.mutex);
+    if (!problems.empty()) {
+        r.table_problems += problems;
+        return true;
+    }
+    for (const TableRow& row : rows) {
+        TestDescriptor test = table;
+        std::string name(table.name);
+        name += "::";
+        name += row.label;
+        test.name = r.names.emplace_front(std::move(name));
+        test.body = BoundBody{std::get<BoundBody>(table.body).fn, row.row};
+        r.tests.push_back(test);
+    }
+    return true;
+}
+
 std::string_view keep_name(std::string name) {
     Registry& r = registry();
     const std::scoped_lock lock(r.mutex);
@@ -49,13 +74,16 @@ std::string_view keep_name(std::string name) {
 
 std::vector<TestDescriptor> registered_tests() {
     std::vector<TestDescriptor> tests;
+    std::string message;
     {
         Registry& r = registry();
         const std::scoped_lock lock(r.mutex);
         tests = r.tests;
+        message = r.table_problems;
     }
     sort_by_name(tests);
-    if (const std::string message = duplicate_names_message(tests); !message.empty()) {
+    message += duplicate_names_message(tests);
+    if (!message.empty()) {
         try {
             Sink(STDERR_FILENO).write(message);
         } catch (const OutputError&) {
