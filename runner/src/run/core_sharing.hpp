@@ -19,6 +19,9 @@ class CoreSharing {
 
     [[nodiscard]] bool enabled() const { return enabled_.load(std::memory_order_relaxed); }
 
+    // How many processors the process may use.
+    [[nodiscard]] int processors() const { return CPU_COUNT(&allowed_); }
+
     // Keeps thread `tid` (0 for the caller) on `cpu`. False when it could not;
     // a refusal turns sharing off for good, as the mask of the process moved.
     bool pin(pid_t tid, int cpu);

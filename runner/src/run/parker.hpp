@@ -31,4 +31,49 @@ class Parker {
     std::atomic<std::int32_t> state_{empty};
 };
 
+// Spins until `ready()` holds or `limit` has passed; true when it holds.
+// Worth it only while the thread it waits for runs on another processor and
+// answers within a few hand-offs' time: then it saves both threads a sleep
+// and a wake-up, which cost more than the spin.
+template <class Ready>
+[[nodiscard]] bool spin_until(Ready ready, std::chrono::nanoseconds limit) {
+    const auto end = Parker::Clock::now() + limit;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (Parker::Clock::now() >= end) return ready();
+    }
+}
+
 }  // namespace verdict
+
+// Whether a wait begins with a spin, for the one thread that waits. A spin
+// that ran out means the other side did not get a processor in time (other
+// processes want them too): the next waits sleep at once, twice as many after
+// each such spin, until a spin is answered again.
+class SpinGate {
+  public:
+    [[nodiscard]] bool open() {
+        if (closed_for_ == 0) return true;
+        --closed_for_;
+        return false;
+    }
+
+    void answered(bool in_time) {
+        if (in_time) {
+            backoff_ = 1;
+            return;
+        }
+        closed_for_ = backoff_;
+        if (backoff_ < max_backoff) backoff_ *= 2;
+    }
+
+  private:
+    static constexpr unsigned max_backoff = 1024;
+    unsigned closed_for_ = 0;
+    unsigned backoff_ = 1;
+};

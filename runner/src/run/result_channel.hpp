@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -21,17 +22,25 @@ class ResultChannel {
             const std::lock_guard guard(mutex_);
             items_.emplace_back(index, std::move(result));
         }
+        pending_.fetch_add(1, std::memory_order_release);
         reader_.unpark();
     }
 
-    // The next result, or nothing when `deadline` passed first.
-    std::optional<Item> pop(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    // The next result, or nothing when `deadline` passed first. Spins for
+    // up to `spin` before it sleeps.
+    std::optional<Item> pop(std::optional<std::chrono::steady_clock::time_point> deadline,
+                            std::chrono::nanoseconds spin = {}) {
+        if (spin.count() > 0 && spin_gate_.open()) {
+            spin_gate_.answered(
+                spin_until([this] { return pending_.load(std::memory_order_acquire) > 0; }, spin));
+        }
         for (;;) {
             {
                 const std::lock_guard guard(mutex_);
                 if (!items_.empty()) {
                     Item item = std::move(items_.front());
                     items_.pop_front();
+                    pending_.fetch_sub(1, std::memory_order_relaxed);
                     return item;
                 }
             }
@@ -46,7 +55,9 @@ class ResultChannel {
   private:
     std::mutex mutex_;
     std::deque<Item> items_;
+    std::atomic<std::size_t> pending_{0};
     Parker reader_;
+    SpinGate spin_gate_;  // the reader's
 };
 
 }  // namespace verdict

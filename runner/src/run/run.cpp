@@ -43,7 +43,8 @@ class Runner {
         while (next < last || !running_.empty()) {
             while (next < last && running_.size() < threads) start(next++, threads > 1);
             if (running_.empty()) continue;
-            auto item = channel_->pop(threads > 1 ? earliest_deadline() : std::nullopt);
+            auto item = channel_->pop(threads > 1 ? earliest_deadline() : std::nullopt,
+                                      pool_->result_spin());
             if (!item) {
                 warn_overdue();
                 continue;

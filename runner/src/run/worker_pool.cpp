@@ -20,9 +20,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A test shorter than this costs less than the wake-up of a processor that
-// sleeps, so its worker and the runner meet on one processor. A longer one
-// gains more from a processor of its own.
+// sleeps, so after it the worker and the runner wait awake for each other, or
+// (more workers than processors) meet on one processor. A longer one gains
+// more from a processor of its own.
 constexpr auto short_test = std::chrono::microseconds(50);
+
+// How long a thread with a processor of its own waits awake for the other
+// side after a short test: longer than the runner takes to report a result
+// and hand the next test, far shorter than a time slice.
+constexpr auto spin_limit = std::chrono::microseconds(30);
 
 pid_t current_tid() {
     return static_cast<pid_t>(::syscall(SYS_gettid));
@@ -34,9 +40,12 @@ struct WorkerPool::Shared {
     RunFlags flags;
     std::shared_ptr<ResultChannel> channel;
     CoreSharing sharing;
-    // With one worker the runner only ever waits while a test runs, so the
-    // two always share a processor.
-    bool single = false;
+    // Every worker can have a processor of its own: after a short test the
+    // worker and the runner wait awake for each other for a moment rather
+    // than sleep and meet on one processor (SpinGate stops it when other
+    // processes take the processors).
+    bool spin = false;
+    std::atomic<bool> last_short{false};
     pid_t main_tid = current_tid();
     // The processor the runner is kept on, or -1.
     std::atomic<int> main_cpu{-1};
@@ -50,15 +59,28 @@ struct WorkerPool::Worker {
     std::atomic<bool> pinned{false};
     std::atomic<pid_t> tid{0};
     std::atomic<bool> last_short{false};
+    SpinGate spin_gate;
     // The job, written by the runner before has_job.
     std::size_t index = 0;
     TestDescriptor test;
 
     void run(Shared& shared) {
         tid.store(current_tid(), std::memory_order_relaxed);
+        bool spin = false;
         for (;;) {
             while (!has_job.load(std::memory_order_acquire)) {
                 if (stop.load(std::memory_order_acquire)) return;
+                if (spin && spin_gate.open()) {
+                    const bool in_time = spin_until(
+                        [this] {
+                            return has_job.load(std::memory_order_acquire) ||
+                                   stop.load(std::memory_order_acquire);
+                        },
+                        spin_limit);
+                    spin_gate.answered(in_time);
+                    if (in_time) continue;
+                }
+                spin = false;
                 parker.park();
             }
             has_job.store(false, std::memory_order_relaxed);
@@ -71,6 +93,8 @@ struct WorkerPool::Worker {
             TestResult result = run_test(job, shared.flags);
             const bool short_run = Clock::now() - start < short_test;
             last_short.store(short_run, std::memory_order_relaxed);
+            shared.last_short.store(short_run, std::memory_order_relaxed);
+            spin = shared.spin && short_run;
             keep_runner_near(shared, short_run);
             shared.channel->push(job_index, std::move(result));
         }
@@ -79,9 +103,9 @@ struct WorkerPool::Worker {
     // Before waking the runner: after a short test, have it wake on this
     // processor; after a long one, let it go anywhere.
     static void keep_runner_near(Shared& shared, bool short_run) {
-        if (!shared.sharing.enabled()) return;
+        if (!shared.sharing.enabled() || shared.spin) return;
         const int held = shared.main_cpu.load(std::memory_order_relaxed);
-        if (!shared.single && !short_run) {
+        if (!short_run) {
             if (held != -1) {
                 shared.sharing.release(shared.main_tid);
                 shared.main_cpu.store(-1, std::memory_order_relaxed);
@@ -101,7 +125,13 @@ WorkerPool::WorkerPool(std::size_t max_workers, RunFlags flags,
     : max_workers_(max_workers), shared_(std::make_shared<Shared>()) {
     shared_->flags = flags;
     shared_->channel = std::move(channel);
-    shared_->single = max_workers == 1;
+    shared_->spin = shared_->sharing.enabled() &&
+                    max_workers <= static_cast<std::size_t>(shared_->sharing.processors());
+}
+
+std::chrono::nanoseconds WorkerPool::result_spin() const {
+    if (!shared_->spin || !shared_->last_short.load(std::memory_order_relaxed)) return {};
+    return spin_limit;
 }
 
 WorkerPool::~WorkerPool() {
@@ -124,8 +154,8 @@ void WorkerPool::hand(Worker& worker, std::size_t index, const TestDescriptor& t
     const pid_t tid = worker.tid.load(std::memory_order_relaxed);
     // Only a sleeping worker is moved: one still running would have to be
     // migrated, which costs more than the wake-up it saves.
-    if (tid != 0 && shared_->sharing.enabled() && worker.parker.parked() &&
-        (shared_->single || worker.last_short.load(std::memory_order_relaxed)) &&
+    if (tid != 0 && !shared_->spin && shared_->sharing.enabled() && worker.parker.parked() &&
+        worker.last_short.load(std::memory_order_relaxed) &&
         shared_->sharing.pin(tid, CoreSharing::current_cpu())) {
         worker.pinned.store(true, std::memory_order_relaxed);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -32,6 +33,9 @@ class WorkerPool {
 
     // The result of test `index` was read: its worker is free for the next.
     void finished(std::size_t index);
+
+    // How long the runner may wait awake for the next result before it sleeps.
+    [[nodiscard]] std::chrono::nanoseconds result_spin() const;
 
     // Leaves the workers to finish on their own; their results go unread.
     void abandon();

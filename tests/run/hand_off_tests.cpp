@@ -1,0 +1,97 @@
+// The hand-off between the runner and its workers: when a waiter spins, and
+// that a result or a job reaches a waiter whether it spins or sleeps.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "run/parker.hpp"
+#include "run/result_channel.hpp"
+
+namespace verdict {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each step: whether the gate lets the wait spin, then (when it did) whether
+// the spin was answered in time. `.` a closed gate, `+` answered, `-` missed.
+std::string drive(SpinGate& gate, std::string_view answers) {
+    std::string trace;
+    for (const char answer : answers) {
+        if (!gate.open()) {
+            trace += '.';
+            continue;
+        }
+        gate.answered(answer == '+');
+        trace += answer;
+    }
+    return trace;
+}
+
+TEST(SpinGate, EachMissedSpinClosesItForTwiceAsManyWaitsAndAnAnswerResetsThat) {
+    struct Case {
+        const char* answers;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"++++", "++++"},
+        {"-+++", "-.++"},
+        {"-+-+++++", "-.-..+++"},
+        {"-+-++-++++++", "-.-..-....++"},
+        // An answer after misses starts again from one closed wait.
+        {"-+-+++-++", "-.-..+-.+"},
+    };
+    for (const Case& c : cases) {
+        SpinGate gate;
+        EXPECT_EQ(drive(gate, c.answers), c.trace) << c.answers;
+    }
+}
+
+TEST(SpinGate, TheBackoffStopsGrowingAtOneThousandAndTwentyFourWaits) {
+    SpinGate gate;
+    for (int miss = 0; miss < 20; ++miss) {
+        while (!gate.open()) {
+        }
+        gate.answered(false);
+    }
+    int closed = 0;
+    while (!gate.open()) ++closed;
+    EXPECT_EQ(closed, 1024);
+}
+
+TEST(SpinUntil, SeesAnotherThreadsStoreOrGivesUpAtTheLimit) {
+    std::atomic<bool> ready{false};
+    std::thread setter([&] {
+        std::this_thread::sleep_for(1ms);
+        ready.store(true, std::memory_order_release);
+    });
+    // Generous: the store must be seen, however slowly the machine runs.
+    EXPECT_TRUE(spin_until([&] { return ready.load(std::memory_order_acquire); }, 10s));
+    setter.join();
+    EXPECT_FALSE(spin_until([] { return false; }, 1us));
+}
+
+TEST(ResultChannel, APopThatSpinsOrSleepsGetsEveryResultInOrder) {
+    ResultChannel channel;
+    constexpr std::size_t count = 200;
+    std::thread producer([&] {
+        for (std::size_t i = 0; i < count; ++i) {
+            // Some results come while the reader spins, some after it sleeps.
+            if (i % 50 == 0) std::this_thread::sleep_for(2ms);
+            channel.push(i, TestResult{});
+        }
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        auto item = channel.pop(std::nullopt, i % 2 == 0 ? 30us : 0us);
+        ASSERT_TRUE(item.has_value());
+        EXPECT_EQ(item->first, i);
+    }
+    producer.join();
+    EXPECT_FALSE(channel.pop(std::chrono::steady_clock::now(), 30us).has_value());
+}
+
+}  // namespace
+}  // namespace verdict
