@@ -6,6 +6,8 @@
 # Usage: bench/compare.sh [BUILD_DIR]       (default build-bench)
 #   BENCH_ROUNDS  rounds of runner-then-twin per wall-time pair (default 3)
 #   BENCH_RUNS    runs of each command per round (default 5)
+#   BENCH_SETTLE  seconds to wait at most, before each table, for the load
+#                 average to fall below 1 (default 180; 0 waits not at all)
 #
 # A table measured while the load average is above 1.5 on this 2-core
 # machine is marked LOADED: other work, not the runner, shaped it.
@@ -56,6 +58,17 @@ load() {
     fi
 }
 
+# settle: waits, up to BENCH_SETTLE seconds, until the one-minute load is
+# below 1, so the previous table's own work does not weigh on the next.
+settle() {
+    local waited=0
+    while [ "$waited" -lt "${BENCH_SETTLE:-180}" ] &&
+        python3 -c "import sys; sys.exit(0 if $(cut -d' ' -f1 /proc/loadavg) >= 1 else 1)"; do
+        sleep 5
+        waited=$((waited + 5))
+    done
+}
+
 # pair NAME MODE SHELL RUNNER_COMMAND TWIN_COMMAND [OUTPUT]: rounds of
 # hyperfine, runner then twin. SHELL "no" runs the commands without a shell
 # (hyperfine then needs no correction for it, which matters below 5 ms).
@@ -67,6 +80,7 @@ pair() {
     echo "  runner: $runner"
     echo "  twin:   $twin"
     echo "  output: $output"
+    settle
     load "$name"
     for round in $(seq "$rounds"); do
         local file=$results/$name.$round.json
@@ -146,6 +160,7 @@ peak_kib() {
     limit_kib=$(((64 * 1024 * 3 / 2) + 16 * 1024))
     for format in junit json; do
         echo "== peak memory, 64 MiB captured, --format $format"
+        settle
         load "peak_64mib_$format"
         peaks=()
         for _ in 1 2 3; do
@@ -163,6 +178,7 @@ peak_kib() {
     # 1.5 x captured + 16 MiB, and the wall time, at two sizes.
     for tests in 250 1000; do
         echo "== $tests tests x 1 MiB, --show-output, report to /dev/null"
+        settle
         load "show_output_$tests"
         peaks=() walls=()
         for _ in 1 2 3; do
@@ -175,6 +191,7 @@ peak_kib() {
     done
 
     echo "== micro-benchmarks on mixed text, input bytes per CPU second (5 repetitions)"
+    settle
     load micro
     "$bin/bench_text_micro" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
         --benchmark_out="$results/micro.json" --benchmark_out_format=json >/dev/null 2>"$results/micro.log"
