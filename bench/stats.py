@@ -51,6 +51,12 @@ def hyperfine(mode, files):
     runner = [t for times, _ in rounds for t in times]
     twin = [t for _, times in rounds for t in times]
     compare(mode, "ms", runner, twin, rounds, cores)
+    # A run that is much slower than the others in its round is a bad run.
+    for label, column in (("runner", 0), ("twin", 1)):
+        spreads = [max(r[column]) / min(r[column]) for r in rounds]
+        print("  %s slowest/fastest by round: %s%s" % (
+            label, " ".join("%.2f" % s for s in spreads),
+            "" if max(spreads) <= 1.5 else "  (above 1.5)"))
 
 
 def numbers(text):
