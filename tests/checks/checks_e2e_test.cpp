@@ -17,6 +17,7 @@ namespace {
 const std::string suite = CHECKS_SUITE;
 const std::string stray_suite = STRAY_SUITE;
 const std::string tables_suite = TABLES_SUITE;
+const std::string fixtures_suite = FIXTURES_SUITE;
 const std::string note =
     "note: run with `VERDICT_BACKTRACE=1` environment variable to display a backtrace\n";
 
@@ -354,6 +355,43 @@ TEST(Tables, LabelsThatCannotNameTheirRowsStopTheProgramBeforeAnyTestRuns) {
                               prefix("unfit") +
                               "row 5's label \"caf\u00e9\" is not ASCII letters, digits and `_`\n" +
                               prefix("unfit") + "rows 1 and 6 share the label `fine`\n");
+}
+
+TEST(Fixtures, BuiltAndDestroyedOnTheTestsThreadHoweverTheBodyEnds) {
+    const std::string built = "fixture built on a test thread\n";
+    const std::string destroyed = "fixture destroyed on the thread that built it\n";
+    struct Case {
+        std::string name;
+        int status;
+        std::string out;
+        std::string failure;  // the report's text, at the check or else at the name
+    };
+    const std::vector<Case> cases = {
+        {"fixture_passes", 0, built + "body done\n" + destroyed, ""},
+        {"fixture_fails_a_check", 101, built + destroyed,
+         "assertion `left == right` failed\n  left: 4\n right: 3"},
+        {"fixture_skips", 0, built + destroyed, ""},
+        {"fixture_throws", 101, built + destroyed, "the body threw"},
+        {"fixture_cannot_be_built", 101, "",
+         "the fixture `Unreachable` failed to construct: no database here"},
+        {"fixture_throws_a_number", 101, "",
+         "the fixture `ThrowsANumber` failed to construct: it threw a value of type `int`"},
+    };
+    for (const Case& c : cases) {
+        const SuiteRun result =
+            run(fixtures_suite, {"--exact", c.name, "--test-threads", "1", "--nocapture"});
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_TRUE(contains(result.out, c.out)) << c.name << ":\n" << result.out;
+        EXPECT_EQ(contains(result.out, "fixture built"), !c.out.empty()) << result.out;
+        const std::string where =
+            c.name == "fixture_fails_a_check"
+                ? position("fixture_check", "fixtures_suite.cpp")
+                : name_position("fixtures_suite.cpp", "VERDICT_FIXTURE_TEST", c.name);
+        EXPECT_EQ(result.err, c.failure.empty() ? "" : report(c.name, where, c.failure) + note)
+            << c.name;
+    }
+    EXPECT_TRUE(contains(run(fixtures_suite, {"--exact", "fixture_skips"}).out,
+                         result_line("fixture_skips", "ignored, no carrier today")));
 }
 
 TEST(FixedList, ABoundBodyStopsTheRunBeforeAnyTest) {

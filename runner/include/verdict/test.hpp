@@ -9,6 +9,7 @@
 //   VERDICT_TEST(name, verdict::ignore("reason")) { ... }      run only with --ignored
 //   VERDICT_BENCH(name) { b.iter([] { ... }); }                a benchmark
 //   VERDICT_TABLE(name, rows) { ... row ... }                  a test per row: name::LABEL
+//   VERDICT_FIXTURE_TEST(name, Fixture) { ... }                the body a member of a Fixture built for it
 // clang-format on
 //
 // Attributes combine with `|`; a table's apply to each of its rows. Each
@@ -23,6 +24,7 @@
 // Test functions are never inlined, so backtraces always show their frame.
 
 #include <concepts>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -169,6 +171,27 @@ bool register_rows(const Rows& rows, TestDescriptor table) noexcept {
     return false;
 }
 
+// The failure text of a fixture whose constructor threw the exception being
+// handled: it names the fixture and carries what().
+[[nodiscard]] std::string fixture_failure(std::string_view fixture);
+
+// A fixture test's body: builds the test's object (derived from its fixture)
+// on the test's own thread, runs the body in it, and destroys it however the
+// body ends.
+template <class Test>
+BodyResult run_body_with_fixture() {
+    std::optional<Test> test;
+    try {
+        test.emplace();
+    } catch (const EndTest&) {
+        throw;
+    } catch (...) {
+        return BodyResult::failed(fixture_failure(Test::verdict_fixture));
+    }
+    test->verdict_body();
+    return BodyResult::success();
+}
+
 }  // namespace detail
 
 }  // namespace verdict
@@ -200,3 +223,18 @@ bool register_rows(const Rows& rows, TestDescriptor table) noexcept {
                       ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{})); \
     [[gnu::noinline]] static void name(                                                 \
         [[maybe_unused]] const ::verdict::detail::RowOf<decltype(rows)>& row)
+
+#define VERDICT_FIXTURE_TEST(name, Fixture, ...)                                                  \
+    namespace {                                                                                   \
+    struct name##_fixture final : Fixture {                                                       \
+        static constexpr std::string_view verdict_fixture = #Fixture;                             \
+        void verdict_body();                                                                      \
+    };                                                                                            \
+    }                                                                                             \
+    static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
+        #name, "VERDICT_FIXTURE_TEST", VERDICT_HERE,                                              \
+        ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                                       \
+        ::verdict::TestKind::VERDICT_TEST_KIND,                                                   \
+        ::verdict::TestFn{&::verdict::detail::run_body_with_fixture<name##_fixture>});            \
+    [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
+    [[gnu::noinline]] void name##_fixture::verdict_body()

@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "verdict/check.hpp"
+#include "verdict/test.hpp"
 #include "verdict/thread.hpp"
 
 namespace verdict {
@@ -163,6 +164,18 @@ std::string current_exception_type() {
     const std::unique_ptr<char, decltype(&std::free)> name(
         abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
     return status == 0 ? std::string(name.get()) : std::string(type->name());
+}
+
+std::string fixture_failure(std::string_view fixture) {
+    std::string text = "the fixture `" + std::string(fixture) + "` failed to construct: ";
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        text += error.what();
+    } catch (...) {
+        text += "it threw a value of type `" + current_exception_type() + '`';
+    }
+    return text;
 }
 
 TestState* current_test() noexcept {
