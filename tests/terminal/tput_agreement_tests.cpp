@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support.hpp"
@@ -167,43 +170,86 @@ constexpr int absent = 1;
 // a terminal for colour purposes.
 constexpr int refused = 3;
 
+// What tput writes for one entry, asked in the order the comparison needs it.
+struct TputAnswers {
+    Output count;
+    int colors = 0;
+    Output first;  // setaf 1
+    bool coloured = false;
+    std::map<int, Output> foreground;
+    Output reset;
+};
+
+TputAnswers ask_tput(const Tput& tput, const std::string& name) {
+    TputAnswers answers;
+    answers.count = tput.run({"-T", name, "colors"});
+    if (answers.count.status != 0) return answers;
+    const auto& count = answers.count.bytes;
+    std::from_chars(count.data(), count.data() + count.size(), answers.colors);
+    answers.first = answers.colors > 1 ? tput.run({"-T", name, "setaf", "1"}) : Output{absent, {}};
+    answers.coloured =
+        answers.first.status != absent && tput.run({"-T", name, "setab", "1"}).status != absent;
+    if (!answers.coloured) return answers;
+    for (const int colour : {2, 3, 6}) {
+        if (answers.colors > colour) {
+            answers.foreground[colour] = tput.run({"-T", name, "setaf", std::to_string(colour)});
+        }
+    }
+    answers.reset = tput.run({"-T", name, "sgr0"});
+    return answers;
+}
+
+// Thousands of short tput runs: several at once, as each mostly waits for its
+// process to start.
+std::vector<TputAnswers> ask_tput(const Tput& tput, const std::vector<std::string>& names) {
+    std::vector<TputAnswers> answers(names.size());
+    std::atomic<std::size_t> next = 0;
+    {
+        std::vector<std::jthread> askers;
+        for (int i = 0; i < 4; ++i) {
+            askers.emplace_back([&] {
+                for (std::size_t at; (at = next++) < names.size();) {
+                    answers[at] = ask_tput(tput, names[at]);
+                }
+            });
+        }
+    }
+    return answers;
+}
+
 TEST(TputAgreement, EveryColouredEntryOfTheDatabase) {
     const TempDir home;
     const Tput tput(home.path());
+    const auto names = database_names();
+    const auto answers = ask_tput(tput, names);
     int compared = 0;
     int refused_by_tput = 0;
-    for (const auto& name : database_names()) {
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        const auto& name = names[at];
+        const TputAnswers& tput_says = answers[at];
         SCOPED_TRACE(name);
-        const Output count = tput.run({"-T", name, "colors"});
-        if (count.status == refused) {
+        if (tput_says.count.status == refused) {
             ++refused_by_tput;
             continue;
         }
-        ASSERT_EQ(count.status, 0) << "tput did not run";
+        ASSERT_EQ(tput_says.count.status, 0) << "tput did not run";
         const auto entry = find_terminfo(name, environment({{"HOME", home.path()}}));
         ASSERT_TRUE(entry.has_value());
         const Palette palette = palette_from(*entry);
-        int colors = 0;
-        std::from_chars(count.bytes.data(), count.bytes.data() + count.bytes.size(), colors);
-
-        const Output first = colors > 1 ? tput.run({"-T", name, "setaf", "1"}) : Output{absent, {}};
-        const bool coloured =
-            first.status != absent && tput.run({"-T", name, "setab", "1"}).status != absent;
         for (const int colour : {1, 2, 3, 6}) {
-            if (!coloured || colors <= colour) {
+            if (!tput_says.coloured || tput_says.colors <= colour) {
                 EXPECT_EQ(palette.foreground(colour), std::nullopt) << "colour " << colour;
                 continue;
             }
-            const Output expected =
-                colour == 1 ? first : tput.run({"-T", name, "setaf", std::to_string(colour)});
+            const Output& expected =
+                colour == 1 ? tput_says.first : tput_says.foreground.at(colour);
             EXPECT_EQ(visible(palette.foreground(colour)),
                       visible(std::string_view(expected.bytes)))
                 << "colour " << colour;
         }
-        if (!coloured) continue;
-        const Output reset = tput.run({"-T", name, "sgr0"});
+        if (!tput_says.coloured) continue;
         EXPECT_EQ(visible(std::string_view(palette.reset())),
-                  visible(std::string_view(reset.bytes)));
+                  visible(std::string_view(tput_says.reset.bytes)));
         ++compared;
     }
     std::cout << "compared " << compared << " coloured entries with tput (" << refused_by_tput
