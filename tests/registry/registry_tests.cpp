@@ -109,6 +109,19 @@ TEST(RegistryDeathTest, ADuplicateNameStopsTheProgramNamingBothPositions) {
         "registry_tests\\.cpp:14:14 and at zz/other\\.cpp:3:14\n$");
 }
 
+TEST(RegistryDeathTest, ARowNamedAsAnotherTestIsADuplicateName) {
+    EXPECT_EXIT(
+        {
+            verdict::TestDescriptor table = declared("sizes", "zz/other.cpp", 3);
+            table.body = verdict::BoundBody{};
+            verdict::register_table(table, {{"Large", nullptr}});
+            static_cast<void>(verdict::registered_tests());
+        },
+        testing::ExitedWithCode(101),
+        "^error: the test name `sizes::Large` is used twice: at [./]*tests/registry/"
+        "registered_elsewhere\\.cpp:24:15 and at zz/other\\.cpp:3:14\n$");
+}
+
 TEST(DuplicateNames, MessageNamesEveryPositionInOneOrderWhateverTheRegistrationOrder) {
     struct Case {
         std::vector<verdict::TestDescriptor> tests;
