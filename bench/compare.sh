@@ -9,8 +9,11 @@
 #   BENCH_SETTLE  seconds to wait at most, before each table, for the load
 #                 average to fall below 1 (default 180; 0 waits not at all)
 #
-# A table measured while the load average is above 1.5 on this 2-core
-# machine is marked LOADED: other work, not the runner, shaped it.
+# A table that starts while the load average is above 1.5 on this 2-core
+# machine is marked LOADED: other work, not the runner, shaped it. The load
+# printed after a table is only shown: it also counts the suites' own
+# threads (the runner keeps two busy while short tests hand off, a pipe
+# adds its reader).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
@@ -45,8 +48,8 @@ bulk=$build/tests/load/bulk_output_suite
 unset VERDICT_TEST_THREADS VERDICT_NOCAPTURE VERDICT_SHUFFLE VERDICT_SHUFFLE_SEED
 loaded_tables=()
 
-# load: prints the load average; with an argument, also marks the table
-# named by it when the one-minute figure is above 1.5.
+# load: prints the load average; with an argument (before a table), also
+# marks the table named by it when the one-minute figure is above 1.5.
 load() {
     local figures now
     figures=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -90,7 +93,7 @@ pair() {
         files+=("$file")
     done
     $stats hyperfine "$mode" "${files[@]}"
-    load "$name"
+    load
 }
 
 # instructions COMMAND...: instructions callgrind counts for one run.
@@ -187,7 +190,7 @@ peak_kib() {
         done
         $stats budget $(((tests * 1024 * 3 / 2) + 16 * 1024)) "${peaks[@]}"
         echo "  wall (m:ss): ${walls[*]}"
-        load "show_output_$tests"
+        load
     done
 
     echo "== micro-benchmarks on mixed text, input bytes per CPU second (5 repetitions)"
@@ -196,7 +199,7 @@ peak_kib() {
     "$bin/bench_text_micro" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
         --benchmark_out="$results/micro.json" --benchmark_out_format=json >/dev/null 2>"$results/micro.log"
     $stats micro "$results/micro.json"
-    load micro
+    load
 
     if [ ${#loaded_tables[@]} -gt 0 ]; then
         echo "LOADED tables (load above 1.5; measure them again on a quiet machine): ${loaded_tables[*]}"
