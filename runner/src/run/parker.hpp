@@ -49,8 +49,6 @@ template <class Ready>
     }
 }
 
-}  // namespace verdict
-
 // Whether a wait begins with a spin, for the one thread that waits. A spin
 // that ran out means the other side did not get a processor in time (other
 // processes want them too): the next waits sleep at once, twice as many after
@@ -77,3 +75,5 @@ class SpinGate {
     unsigned closed_for_ = 0;
     unsigned backoff_ = 1;
 };
+
+}  // namespace verdict
