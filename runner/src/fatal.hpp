@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace verdict {
 
@@ -9,5 +10,9 @@ namespace verdict {
 struct FatalError {
     std::string message;
 };
+
+// For errors found before any test runs: writes `text` to standard error as
+// it stands and ends the process with status 101.
+[[noreturn]] void exit_with_errors(std::string_view text) noexcept;
 
 }  // namespace verdict

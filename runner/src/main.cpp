@@ -58,12 +58,7 @@ class FlushOnReturn {
     std::string line = "error: ";
     line += message;
     line += '\n';
-    try {
-        Sink(STDERR_FILENO).write(line);
-    } catch (const OutputError&) {
-        // Nowhere left to say it; the status still tells.
-    }
-    exit_failed();
+    exit_with_errors(line);
 }
 
 std::uint64_t clock_seed() {
@@ -208,6 +203,15 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
 }
 
 }  // namespace
+
+void exit_with_errors(std::string_view text) noexcept {
+    try {
+        Sink(STDERR_FILENO).write(text);
+    } catch (...) {
+        // Nowhere left to say it; the status still tells.
+    }
+    exit_failed();
+}
 
 void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
                std::optional<Options> preset) {

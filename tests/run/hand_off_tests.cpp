@@ -62,6 +62,26 @@ TEST(SpinGate, TheBackoffStopsGrowingAtOneThousandAndTwentyFourWaits) {
     EXPECT_EQ(closed, 1024);
 }
 
+TEST(SpinGate, SpinAsksNothingWhileClosedAndReopensOnceAnswered) {
+    SpinGate gate;
+    int asked = 0;
+    const auto never = [&] {
+        ++asked;
+        return false;
+    };
+    const auto at_once = [&] {
+        ++asked;
+        return true;
+    };
+    EXPECT_FALSE(gate.spin(never, 1us));  // missed: closed for the next wait
+    const int asked_while_open = asked;
+    EXPECT_GT(asked_while_open, 0);
+    EXPECT_FALSE(gate.spin(at_once, 1us));
+    EXPECT_EQ(asked, asked_while_open);
+    EXPECT_TRUE(gate.spin(at_once, 1us));
+    EXPECT_TRUE(gate.spin(at_once, 1us));
+}
+
 TEST(SpinUntil, SeesAnotherThreadsStoreOrGivesUpAtTheLimit) {
     std::atomic<bool> ready{false};
     std::thread setter([&] {

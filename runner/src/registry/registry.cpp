@@ -1,23 +1,18 @@
 #include "verdict/registry.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <forward_list>
 #include <mutex>
 #include <tuple>
 #include <variant>
 
-#include "console/console.hpp"
+#include "fatal.hpp"
 #include "registry/order.hpp"
 #include "registry/tables.hpp"
 #include "verdict/main.hpp"
 
 namespace verdict {
 namespace {
-
-constexpr int failure_status = 101;
 
 struct Registry {
     std::mutex mutex;
@@ -83,14 +78,7 @@ std::vector<TestDescriptor> registered_tests() {
     }
     sort_by_name(tests);
     message += duplicate_names_message(tests);
-    if (!message.empty()) {
-        try {
-            Sink(STDERR_FILENO).write(message);
-        } catch (const OutputError&) {
-            // Nowhere left to say it; the status still tells.
-        }
-        std::_Exit(failure_status);
-    }
+    if (!message.empty()) exit_with_errors(message);
     return tests;
 }
 

@@ -70,6 +70,16 @@ class SpinGate {
         if (backoff_ < max_backoff) backoff_ *= 2;
     }
 
+    // Spins for up to `limit` until `ready()` when the gate is open, and
+    // notes whether it was answered; true when it was.
+    template <class Ready>
+    [[nodiscard]] bool spin(Ready ready, std::chrono::nanoseconds limit) {
+        if (!open()) return false;
+        const bool in_time = spin_until(ready, limit);
+        answered(in_time);
+        return in_time;
+    }
+
   private:
     static constexpr unsigned max_backoff = 1024;
     unsigned closed_for_ = 0;

@@ -30,9 +30,9 @@ class ResultChannel {
     // up to `spin` before it sleeps.
     std::optional<Item> pop(std::optional<std::chrono::steady_clock::time_point> deadline,
                             std::chrono::nanoseconds spin = {}) {
-        if (spin.count() > 0 && spin_gate_.open()) {
-            spin_gate_.answered(
-                spin_until([this] { return pending_.load(std::memory_order_acquire) > 0; }, spin));
+        if (spin.count() > 0) {
+            static_cast<void>(spin_gate_.spin(
+                [this] { return pending_.load(std::memory_order_acquire) > 0; }, spin));
         }
         for (;;) {
             {

@@ -70,15 +70,13 @@ struct WorkerPool::Worker {
         for (;;) {
             while (!has_job.load(std::memory_order_acquire)) {
                 if (stop.load(std::memory_order_acquire)) return;
-                if (spin && spin_gate.open()) {
-                    const bool in_time = spin_until(
-                        [this] {
-                            return has_job.load(std::memory_order_acquire) ||
-                                   stop.load(std::memory_order_acquire);
-                        },
-                        spin_limit);
-                    spin_gate.answered(in_time);
-                    if (in_time) continue;
+                if (spin && spin_gate.spin(
+                                [this] {
+                                    return has_job.load(std::memory_order_acquire) ||
+                                           stop.load(std::memory_order_acquire);
+                                },
+                                spin_limit)) {
+                    continue;
                 }
                 spin = false;
                 parker.park();
