@@ -54,13 +54,13 @@ std::string_view xml_text(std::string_view text, std::string& storage) {
     return storage;
 }
 
-constexpr auto cdata_special_word = [](std::uint64_t word) {
-    return byte_scan::has_byte(word, ']') || byte_scan::has_byte(word, '<') ||
-           byte_scan::has_byte(word, '\n');
+// Character data stops where XML text does, and at "]" and "<".
+constexpr auto cdata_look_word = [](std::uint64_t word) {
+    return needs_look(word) || byte_scan::has_byte(word, ']') || byte_scan::has_byte(word, '<');
 };
 
-constexpr auto cdata_special = [](unsigned char byte) {
-    return byte == ']' || byte == '<' || byte == '\n';
+constexpr auto cdata_look = [](unsigned char byte) {
+    return byte_needs_look(byte) || byte == ']' || byte == '<';
 };
 
 constexpr auto attribute_special_word = [](std::uint64_t word) {
@@ -97,10 +97,10 @@ void CdataWriter::feed(std::string_view input, std::string& out) {
         out += section_open;
         started_ = true;
     }
-    std::string_view text = xml_text(input, repaired_);
+    std::string_view text = input;
     if (!carry_.empty()) {
         joined_.assign(carry_);
-        joined_.append(text);
+        joined_.append(input);
         text = joined_;
     }
     // A "]" or "]]" or "<" at the end may begin a sequence the next piece ends.
@@ -134,48 +134,57 @@ void CdataWriter::open_pending(std::string& out) {
     open_pending_ = false;
 }
 
-// "]]>" becomes "]]]]><![CDATA[>", "<?" becomes "<]]><![CDATA[?" and a line
-// feed "]]>&#xA;<![CDATA[". The opening after a line feed waits for what
-// follows: the next line feed would only close it again, and that empty
-// section is dropped.
+// One pass: characters XML forbids become U+FFFD; "]]>" becomes
+// "]]]]><![CDATA[>", "<?" becomes "<]]><![CDATA[?" and a line feed
+// "]]>&#xA;<![CDATA[". The opening after a line feed waits for what follows:
+// the next line feed would only close it again, and that empty section is
+// dropped.
 void CdataWriter::write(std::string_view text, std::string& out) {
     std::size_t start = 0;
     std::size_t pos = 0;
-    while ((pos = byte_scan::find_next(text, pos, cdata_special_word, cdata_special)) <
-           text.size()) {
-        const std::string_view rest = text.substr(pos);
-        if (rest.front() == '\n') {
-            if (pos > start) {
-                open_pending(out);
-                out.append(text.substr(start, pos - start));
-            }
+    const auto copy_to = [&](std::size_t end) {
+        if (end == start) return;
+        open_pending(out);
+        out.append(text.substr(start, end - start));
+    };
+    while ((pos = byte_scan::find_next(text, pos, cdata_look_word, cdata_look)) < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        std::string_view replacement;
+        std::size_t consumed = 1;
+        if (byte == '\n') {
+            copy_to(pos);
             out += open_pending_ ? "&#xA;" : "]]>&#xA;";
             open_pending_ = true;
             start = ++pos;
             continue;
         }
-        std::string_view replacement;
-        std::size_t consumed = 0;
-        if (rest.starts_with("]]>")) {
-            replacement = "]]]]><![CDATA[>";
-            consumed = 3;
-        } else if (rest.starts_with("<?")) {
-            replacement = "<]]><![CDATA[?";
-            consumed = 2;
-        } else {
-            ++pos;
+        if (byte == ']' || byte == '<') {
+            const std::string_view rest = text.substr(pos);
+            if (rest.starts_with("]]>")) {
+                replacement = "]]]]><![CDATA[>";
+                consumed = 3;
+            } else if (rest.starts_with("<?")) {
+                replacement = "<]]><![CDATA[?";
+                consumed = 2;
+            }
+        } else if (!allowed_control(byte)) {
+            const utf8::Decoded decoded = utf8::decode_at(text, pos);
+            consumed = decoded.length;
+            if (!decoded.valid || !allowed_in_xml(decoded.code_point)) {
+                replacement = utf8::replacement_bytes;
+            }
+        }
+        if (replacement.empty()) {
+            pos += consumed;
             continue;
         }
+        copy_to(pos);
         open_pending(out);
-        out.append(text.substr(start, pos - start));
         out += replacement;
         pos += consumed;
         start = pos;
     }
-    if (start < text.size()) {
-        open_pending(out);
-        out.append(text.substr(start));
-    }
+    copy_to(text.size());
 }
 
 std::string cdata(std::string_view text) {

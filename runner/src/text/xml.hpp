@@ -26,7 +26,6 @@ class CdataWriter {
     void open_pending(std::string& out);
 
     std::string carry_;
-    std::string repaired_;
     std::string joined_;
     bool started_ = false;
     // A line feed closed the section; the next one opens on demand.
