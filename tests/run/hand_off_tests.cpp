@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "run/core_sharing.hpp"
 #include "run/parker.hpp"
 #include "run/result_channel.hpp"
 
@@ -111,6 +114,33 @@ TEST(ResultChannel, APopThatSpinsOrSleepsGetsEveryResultInOrder) {
     }
     producer.join();
     EXPECT_FALSE(channel.pop(std::chrono::steady_clock::now(), 30us).has_value());
+}
+
+// A worker that leaves the runner's processor must not stay confined: the test
+// it runs, and the threads that test starts, get every processor back.
+TEST(CoreSharing, LeavingAProcessorGivesEveryProcessorBackAndNeedsAnother) {
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    CoreSharing sharing;
+    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "needs two processors";
+    ASSERT_TRUE(sharing.leave(CoreSharing::current_cpu()));
+    cpu_set_t after;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+
+    // A thread allowed one processor has nowhere to go, and stays allowed it.
+    std::thread confined([] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(CoreSharing::current_cpu(), &one);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        CoreSharing alone;
+        EXPECT_FALSE(alone.leave(CoreSharing::current_cpu()));
+        cpu_set_t mask;
+        ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
+        EXPECT_TRUE(CPU_EQUAL(&one, &mask));
+    });
+    confined.join();
 }
 
 }  // namespace

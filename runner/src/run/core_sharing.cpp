@@ -17,6 +17,19 @@ bool CoreSharing::pin(pid_t tid, int cpu) {
     return false;
 }
 
+bool CoreSharing::leave(int cpu) {
+    if (!enabled() || cpu < 0 || cpu >= CPU_SETSIZE) return false;
+    cpu_set_t others = allowed_;
+    CPU_CLR(cpu, &others);
+    if (CPU_COUNT(&others) == 0) return false;
+    if (::sched_setaffinity(0, sizeof others, &others) != 0) {
+        enabled_.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    release(0);
+    return true;
+}
+
 void CoreSharing::release(pid_t tid) {
     if (::sched_setaffinity(tid, sizeof allowed_, &allowed_) != 0) {
         enabled_.store(false, std::memory_order_relaxed);

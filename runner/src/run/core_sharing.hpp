@@ -26,6 +26,11 @@ class CoreSharing {
     // a refusal turns sharing off for good, as the mask of the process moved.
     bool pin(pid_t tid, int cpu);
 
+    // Moves the caller off `cpu` to another processor it may use, then gives
+    // it every processor back: the kernel moves a thread at once when its
+    // mask leaves out the processor it runs on. False when there is no other.
+    bool leave(int cpu);
+
     // Gives thread `tid` (0 for the caller) every processor the process had.
     void release(pid_t tid);
 
