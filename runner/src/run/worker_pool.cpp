@@ -45,8 +45,6 @@ struct WorkerPool::Shared {
     // than sleep and meet on one processor (SpinGate stops it when other
     // processes take the processors).
     bool spin = false;
-    // The runner and every worker can each have a processor of their own.
-    bool apart = false;
     // The processor the runner handed the last test from.
     std::atomic<int> runner_cpu{-1};
     std::atomic<bool> last_short{false};
@@ -87,7 +85,7 @@ struct WorkerPool::Worker {
             }
             has_job.store(false, std::memory_order_relaxed);
             if (pinned.exchange(false, std::memory_order_relaxed)) shared.sharing.release(0);
-            if (shared.apart && shared.last_short.load(std::memory_order_relaxed)) {
+            if (shared.spin && shared.last_short.load(std::memory_order_relaxed)) {
                 keep_apart(shared);
             }
             // A copy: once the result is out, the runner may hand the next job.
@@ -106,8 +104,10 @@ struct WorkerPool::Worker {
     }
 
     // After a short test the runner waits awake for the next result on its
-    // own processor: a worker woken onto that processor would wait behind
-    // it, and the two would go on sharing it until the scheduler moved one.
+    // own processor, and every result goes through it: a worker woken onto
+    // that processor would wait behind it, and the two would go on sharing it
+    // until the scheduler moved one. Workers share the other processors
+    // instead, even when there are as many workers as processors.
     static void keep_apart(Shared& shared) {
         const int cpu = CoreSharing::current_cpu();
         if (cpu == shared.runner_cpu.load(std::memory_order_relaxed)) shared.sharing.leave(cpu);
@@ -140,8 +140,6 @@ WorkerPool::WorkerPool(std::size_t max_workers, RunFlags flags,
     shared_->channel = std::move(channel);
     shared_->spin = shared_->sharing.enabled() &&
                     max_workers <= static_cast<std::size_t>(shared_->sharing.processors());
-    shared_->apart =
-        shared_->spin && max_workers < static_cast<std::size_t>(shared_->sharing.processors());
 }
 
 std::chrono::nanoseconds WorkerPool::result_spin() const {
@@ -174,7 +172,7 @@ void WorkerPool::hand(Worker& worker, std::size_t index, const TestDescriptor& t
         shared_->sharing.pin(tid, CoreSharing::current_cpu())) {
         worker.pinned.store(true, std::memory_order_relaxed);
     }
-    if (shared_->apart) {
+    if (shared_->spin) {
         shared_->runner_cpu.store(CoreSharing::current_cpu(), std::memory_order_relaxed);
     }
     worker.index = index;
