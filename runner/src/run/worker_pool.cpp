@@ -1,5 +1,6 @@
 #include "run/worker_pool.hpp"
 
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -217,6 +218,7 @@ bool WorkerPool::submit(std::size_t index, const TestDescriptor& test) {
 }
 
 void WorkerPool::finished(std::size_t index) {
+    if (shared_->spin && ++results_ % preemption_check == 0) keep_runner_alone();
     const auto it = std::find_if(busy_.begin(), busy_.end(),
                                  [index](const auto& entry) { return entry.first == index; });
     if (it == busy_.end()) return;
@@ -229,6 +231,22 @@ void WorkerPool::finished(std::size_t index) {
     auto [next, test] = std::move(waiting_.front());
     waiting_.pop_front();
     hand(*worker, next, test);
+}
+
+// A thread that wakes often on the runner's processor while the runner waits
+// awake (a pipe's reader, woken by each report line, goes where the writer is
+// when no processor is idle) takes it from the runner again and again. Moving
+// the runner leaves that thread behind: a worker woken there moves off
+// before its test (keep_apart).
+void WorkerPool::keep_runner_alone() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_THREAD, &usage) != 0) return;
+    const long preempted = usage.ru_nivcsw - runner_preempted_;
+    runner_preempted_ = usage.ru_nivcsw;
+    if (preempted > static_cast<long>(preemption_check / 4) &&
+        shared_->last_short.load(std::memory_order_relaxed)) {
+        shared_->sharing.leave(CoreSharing::current_cpu());
+    }
 }
 
 }  // namespace verdict

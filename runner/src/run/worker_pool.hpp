@@ -46,6 +46,7 @@ class WorkerPool {
 
     void hand(Worker& worker, std::size_t index, const TestDescriptor& test);
     [[nodiscard]] bool start_worker(std::size_t index, const TestDescriptor& test);
+    void keep_runner_alone();
 
     std::size_t max_workers_;
     std::shared_ptr<Shared> shared_;
@@ -55,6 +56,10 @@ class WorkerPool {
     std::vector<std::pair<std::size_t, Worker*>> busy_;
     // Tests waiting for a worker, when no more threads could be started.
     std::deque<std::pair<std::size_t, TestDescriptor>> waiting_;
+    // How often the runner, waiting awake, checks how often it was preempted.
+    static constexpr std::size_t preemption_check = 256;
+    std::size_t results_ = 0;
+    long runner_preempted_ = 0;
 };
 
 }  // namespace verdict
