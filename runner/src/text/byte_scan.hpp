@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,32 +19,42 @@ inline constexpr std::uint64_t highs = 0x8080808080808080ULL;
     return word;
 }
 
-// Exact for "some byte is below n" when n <= 0x80.
-[[nodiscard]] constexpr bool has_byte_below(std::uint64_t word, std::uint64_t n) {
-    return ((word - ones * n) & ~word & highs) != 0;
+// Each of these sets bit 7 of every byte of `word` that matches, and may set
+// it for bytes above a match as well (a borrow runs upwards): the lowest
+// flag is always exact, and no flag at all means no byte matches.
+
+// Bytes below n, for n <= 0x80.
+[[nodiscard]] constexpr std::uint64_t bytes_below(std::uint64_t word, std::uint64_t n) {
+    return (word - ones * n) & ~word & highs;
 }
 
-[[nodiscard]] constexpr bool has_byte(std::uint64_t word, unsigned char byte) {
-    return has_byte_below(word ^ (ones * byte), 1);
+[[nodiscard]] constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char byte) {
+    return bytes_below(word ^ (ones * byte), 1);
 }
 
-[[nodiscard]] constexpr bool has_non_ascii(std::uint64_t word) {
-    return (word & highs) != 0;
+[[nodiscard]] constexpr std::uint64_t non_ascii_bytes(std::uint64_t word) {
+    return word & highs;
 }
 
 // The first position from `pos` whose byte satisfies `byte_hit`, or the size.
-// `word_hit` must hold for every eight bytes that hold such a byte.
-template <class WordHit, class ByteHit>
-[[nodiscard]] std::size_t find_next(std::string_view text, std::size_t pos, WordHit word_hit,
+// `word_flags` flags, as above, the bytes of eight that satisfy it; the
+// lowest flag gives the position without looking at the bytes one by one.
+template <class WordFlags, class ByteHit>
+[[nodiscard]] std::size_t find_next(std::string_view text, std::size_t pos, WordFlags word_flags,
                                     ByteHit byte_hit) {
     const std::size_t size = text.size();
     const char* data = text.data();
-    for (;;) {
-        while (pos + 8 <= size && !word_hit(load(data + pos))) pos += 8;
-        const std::size_t limit = pos + 8 < size ? pos + 8 : size;
-        while (pos < limit && !byte_hit(static_cast<unsigned char>(data[pos]))) ++pos;
-        if (pos < limit || pos == size) return pos;
+    for (; pos + 8 <= size; pos += 8) {
+        const std::uint64_t flags = word_flags(load(data + pos));
+        if (flags == 0) continue;
+        if constexpr (std::endian::native == std::endian::little) {
+            return pos + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+        } else {
+            return pos + static_cast<std::size_t>(std::countl_zero(flags)) / 8;
+        }
     }
+    while (pos < size && !byte_hit(static_cast<unsigned char>(data[pos]))) ++pos;
+    return pos;
 }
 
 }  // namespace verdict::byte_scan

@@ -26,8 +26,8 @@ constexpr std::array<char, 256> escapes = [] {
 
 constexpr auto word_needs_escape = [](std::uint64_t word) {
     using namespace byte_scan;
-    return has_byte_below(word, 0x20) || has_byte(word, '"') || has_byte(word, '\\') ||
-           has_byte(word, 0x7F);
+    return bytes_below(word, 0x20) | bytes_equal(word, '"') | bytes_equal(word, '\\') |
+           bytes_equal(word, 0x7F);
 };
 
 constexpr auto byte_needs_escape = [](unsigned char byte) { return escapes[byte] != 0; };

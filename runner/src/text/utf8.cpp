@@ -59,7 +59,7 @@ std::size_t valid_prefix_length(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         if (pos + 8 <= bytes.size() &&
-            !byte_scan::has_non_ascii(byte_scan::load(bytes.data() + pos))) {
+            byte_scan::non_ascii_bytes(byte_scan::load(bytes.data() + pos)) == 0) {
             pos += 8;
             continue;
         }

@@ -25,7 +25,7 @@ constexpr bool allowed_in_xml(char32_t code_point) {
 
 // Printable ASCII is always allowed; everything else is decoded and checked.
 constexpr auto needs_look = [](std::uint64_t word) {
-    return byte_scan::has_non_ascii(word) || byte_scan::has_byte_below(word, 0x20);
+    return byte_scan::non_ascii_bytes(word) | byte_scan::bytes_below(word, 0x20);
 };
 
 constexpr auto byte_needs_look = [](unsigned char byte) { return byte < 0x20 || byte >= 0x80; };
@@ -56,7 +56,7 @@ std::string_view xml_text(std::string_view text, std::string& storage) {
 
 // Character data stops where XML text does, and at "]" and "<".
 constexpr auto cdata_look_word = [](std::uint64_t word) {
-    return needs_look(word) || byte_scan::has_byte(word, ']') || byte_scan::has_byte(word, '<');
+    return needs_look(word) | byte_scan::bytes_equal(word, ']') | byte_scan::bytes_equal(word, '<');
 };
 
 constexpr auto cdata_look = [](unsigned char byte) {
@@ -65,8 +65,8 @@ constexpr auto cdata_look = [](unsigned char byte) {
 
 constexpr auto attribute_special_word = [](std::uint64_t word) {
     using namespace byte_scan;
-    return has_byte(word, '&') || has_byte(word, '<') || has_byte(word, '>') ||
-           has_byte(word, '"') || has_byte_below(word, 0x20);
+    return bytes_equal(word, '&') | bytes_equal(word, '<') | bytes_equal(word, '>') |
+           bytes_equal(word, '"') | bytes_below(word, 0x20);
 };
 
 std::string_view attribute_entity(unsigned char c) {
