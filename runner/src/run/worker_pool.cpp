@@ -31,6 +31,12 @@ constexpr auto short_test = std::chrono::microseconds(50);
 // and hand the next test, far shorter than a time slice.
 constexpr auto spin_limit = std::chrono::microseconds(30);
 
+// How often the calling thread was preempted so far.
+long runner_preemptions() {
+    rusage usage{};
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nivcsw : 0;
+}
+
 pid_t current_tid() {
     return static_cast<pid_t>(::syscall(SYS_gettid));
 }
@@ -141,6 +147,7 @@ WorkerPool::WorkerPool(std::size_t max_workers, RunFlags flags,
     shared_->channel = std::move(channel);
     shared_->spin = shared_->sharing.enabled() &&
                     max_workers <= static_cast<std::size_t>(shared_->sharing.processors());
+    runner_preempted_ = runner_preemptions();
 }
 
 std::chrono::nanoseconds WorkerPool::result_spin() const {
@@ -239,10 +246,9 @@ void WorkerPool::finished(std::size_t index) {
 // the runner leaves that thread behind: a worker woken there moves off
 // before its test (keep_apart).
 void WorkerPool::keep_runner_alone() {
-    rusage usage{};
-    if (::getrusage(RUSAGE_THREAD, &usage) != 0) return;
-    const long preempted = usage.ru_nivcsw - runner_preempted_;
-    runner_preempted_ = usage.ru_nivcsw;
+    const long now = runner_preemptions();
+    const long preempted = now - runner_preempted_;
+    runner_preempted_ = now;
     if (preempted > static_cast<long>(preemption_check / 4) &&
         shared_->last_short.load(std::memory_order_relaxed)) {
         shared_->sharing.leave(CoreSharing::current_cpu());
