@@ -12,28 +12,26 @@ bool CoreSharing::pin(pid_t tid, int cpu) {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(cpu, &one);
-    if (::sched_setaffinity(tid, sizeof one, &one) == 0) return true;
-    enabled_.store(false, std::memory_order_relaxed);
-    return false;
+    return set_mask(tid, one);
 }
 
 bool CoreSharing::leave(int cpu) {
     if (!enabled() || cpu < 0 || cpu >= CPU_SETSIZE) return false;
     cpu_set_t others = allowed_;
     CPU_CLR(cpu, &others);
-    if (CPU_COUNT(&others) == 0) return false;
-    if (::sched_setaffinity(0, sizeof others, &others) != 0) {
-        enabled_.store(false, std::memory_order_relaxed);
-        return false;
-    }
+    if (CPU_COUNT(&others) == 0 || !set_mask(0, others)) return false;
     release(0);
     return true;
 }
 
 void CoreSharing::release(pid_t tid) {
-    if (::sched_setaffinity(tid, sizeof allowed_, &allowed_) != 0) {
-        enabled_.store(false, std::memory_order_relaxed);
-    }
+    static_cast<void>(set_mask(tid, allowed_));
+}
+
+bool CoreSharing::set_mask(pid_t tid, const cpu_set_t& mask) {
+    if (::sched_setaffinity(tid, sizeof mask, &mask) == 0) return true;
+    enabled_.store(false, std::memory_order_relaxed);
+    return false;
 }
 
 }  // namespace verdict

@@ -38,6 +38,9 @@ class CoreSharing {
     [[nodiscard]] static int current_cpu() { return ::sched_getcpu(); }
 
   private:
+    // Sets the mask of thread `tid`; a refusal turns sharing off for good.
+    bool set_mask(pid_t tid, const cpu_set_t& mask);
+
     cpu_set_t allowed_{};
     std::atomic<bool> enabled_{false};
 };

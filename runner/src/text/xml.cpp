@@ -30,6 +30,19 @@ constexpr auto needs_look = [](std::uint64_t word) {
 
 constexpr auto byte_needs_look = [](unsigned char byte) { return byte < 0x20 || byte >= 0x80; };
 
+// The character at `pos`, a byte that needs a look: how many bytes it takes,
+// and whether XML forbids it (it then becomes U+FFFD).
+struct XmlChar {
+    std::size_t length;
+    bool forbidden;
+};
+
+XmlChar xml_char_at(std::string_view text, std::size_t pos) {
+    if (allowed_control(static_cast<unsigned char>(text[pos]))) return {1, false};
+    const utf8::Decoded decoded = utf8::decode_at(text, pos);
+    return {decoded.length, !decoded.valid || !allowed_in_xml(decoded.code_point)};
+}
+
 // `text` itself when XML can hold it as it is, else a repaired copy made in
 // `storage`, whose room is reused from call to call.
 std::string_view xml_text(std::string_view text, std::string& storage) {
@@ -37,17 +50,17 @@ std::string_view xml_text(std::string_view text, std::string& storage) {
     std::size_t start = 0;
     std::size_t pos = 0;
     while ((pos = byte_scan::find_next(text, pos, needs_look, byte_needs_look)) < text.size()) {
-        const utf8::Decoded decoded = utf8::decode_at(text, pos);
-        if (!decoded.valid || !allowed_in_xml(decoded.code_point)) {
+        const XmlChar found = xml_char_at(text, pos);
+        if (found.forbidden) {
             if (!repaired) {
                 storage.clear();
                 repaired = true;
             }
             storage.append(text.substr(start, pos - start));
             storage.append(utf8::replacement_bytes);
-            start = pos + decoded.length;
+            start = pos + found.length;
         }
-        pos += decoded.length;
+        pos += found.length;
     }
     if (!repaired) return text;
     storage.append(text.substr(start));
@@ -167,12 +180,10 @@ void CdataWriter::write(std::string_view text, std::string& out) {
                 replacement = "<]]><![CDATA[?";
                 consumed = 2;
             }
-        } else if (!allowed_control(byte)) {
-            const utf8::Decoded decoded = utf8::decode_at(text, pos);
-            consumed = decoded.length;
-            if (!decoded.valid || !allowed_in_xml(decoded.code_point)) {
-                replacement = utf8::replacement_bytes;
-            }
+        } else {
+            const XmlChar found = xml_char_at(text, pos);
+            consumed = found.length;
+            if (found.forbidden) replacement = utf8::replacement_bytes;
         }
         if (replacement.empty()) {
             pos += consumed;
