@@ -1,6 +1,7 @@
 #include "console/console.hpp"
 
 #include "console/write_all.hpp"
+#include "failure/fatal_signal.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -25,6 +26,7 @@ std::string describe_errno(int error) {
 }
 
 void Sink::write(std::string_view bytes) const {
+    const ReportWrite writing;
     check(write_all(fd_, bytes));
 }
 
@@ -34,6 +36,7 @@ void Sink::write(std::span<const std::string> pieces) const {
     for (const std::string& piece : pieces) {
         vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
     }
+    const ReportWrite writing;
     check(write_all(fd_, vectors));
 }
 
