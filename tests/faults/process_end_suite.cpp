@@ -4,7 +4,6 @@
 // holds. The checker (process_end_tests.cpp) runs them by name.
 
 #include <signal.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,28 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "misbehaviour.hpp"
 #include "verdict/main.hpp"
 #include "verdict/test.hpp"
 #include "verdict/thread.hpp"
 
+using faults::recurse;
+using faults::touch_forbidden_page;
+
 namespace {
-
-// Never reached: the stack runs out first.
-volatile int bottom = -1;
-
-// Deep enough to overflow any stack; the volatile frame defeats tail calls.
-int recurse(int depth) {
-    if (depth == bottom) return 0;
-    std::array<volatile char, 1024> frame{};
-    frame[0] = static_cast<char>(depth);
-    return recurse(depth + 1) + frame[0];
-}
-
-void touch_forbidden_page() {
-    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    VERDICT_CHECK(page != MAP_FAILED, "mmap failed");
-    *static_cast<volatile int*>(page) = 1;
-}
 
 std::atomic<bool> bystander_started{false};
 

@@ -15,30 +15,26 @@
 #include <vector>
 
 #include "process.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
+using test_support::ScratchDir;
 
 const std::string suite = PROCESS_END_SUITE_PATH;
 const std::string schema = JUNIT_SCHEMA;
 const std::string segfault = "SIGSEGV (segmentation fault)";
 
-// Sanitizers would report a crash themselves: here the runner's handler
-// alone speaks.
+// The runner's handlers alone speak of a crash.
 ProcessOptions clean_options() {
     ProcessOptions options;
     for (const char* name : {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_BACKTRACE",
                              "XML_OUTPUT_FILE", "VERDICT_UNSTABLE"}) {
         options.env[name] = std::nullopt;
     }
-    const std::string handlers =
-        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
-        const char* current = std::getenv(name);
-        options.env[name] = current == nullptr ? handlers : std::string(current) + ":" + handlers;
-    }
+    test_support::leave_crashes_to_the_program(options);
     return options;
 }
 
@@ -55,34 +51,6 @@ std::string running_line(const std::string& test, const std::string& how,
                          const std::string& event) {
     return "error: test `" + test + "` " + how + " " + event + "\n";
 }
-
-class ScratchDir {
-  public:
-    ScratchDir()
-        : path_(std::filesystem::temp_directory_path() /
-                ("verdict-process-end-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(count++))) {
-        std::filesystem::create_directories(path_);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
-
-    [[nodiscard]] std::string path(const std::string& name) const {
-        return (path_ / name).string();
-    }
-    [[nodiscard]] std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-
-  private:
-    static inline int count = 0;
-    std::filesystem::path path_;
-};
 
 std::string contents(const std::string& path) {
     std::ifstream file(path);
