@@ -133,18 +133,20 @@ void quick_exit_hook() {
     end_run_by("quick_exit");
 }
 
+// A stop handler may return, to wait for a report line: the calls it
+// interrupted then go on (SA_RESTART) rather than fail.
 void install(const auto& signals, auto& previous, void (*handler)(int, siginfo_t*, void*),
-             bool keep_ignored) {
+             bool stop) {
     struct sigaction action {};
     action.sa_sigaction = handler;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | (stop ? SA_RESTART : 0);
     // A reader gone from standard error must not end the process first.
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGPIPE);
     for (std::size_t i = 0; i < signals.size(); ++i) {
         ::sigaction(signals[i].number, nullptr, &previous[i]);
         // A process started to ignore a stop (a background job) goes on ignoring it.
-        if (keep_ignored && previous[i].sa_handler == SIG_IGN) continue;
+        if (stop && previous[i].sa_handler == SIG_IGN) continue;
         ::sigaction(signals[i].number, &action, nullptr);
     }
 }

@@ -224,9 +224,13 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
     static const auto next_create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
     if (next_create == nullptr) return EAGAIN;
-    std::unique_ptr<verdict::ThreadStart> start(new (std::nothrow)
-                                                    verdict::ThreadStart{function, argument});
-    if (!start) return next_create(thread, attributes, function, argument);
+    std::unique_ptr<verdict::ThreadStart> start;
+    try {
+        // Through the program's own operator new, which may be replaced.
+        start = std::make_unique<verdict::ThreadStart>(function, argument);
+    } catch (const std::bad_alloc&) {
+        return next_create(thread, attributes, function, argument);
+    }
     const int error = next_create(thread, attributes, verdict::with_signal_stack, start.get());
     if (error == 0) static_cast<void>(start.release());
     return error;
