@@ -102,7 +102,9 @@ VERDICT_TEST(overflows_on_a_thread_of_no_test) {
 }
 
 VERDICT_TEST(fails_on_a_thread_of_no_test) {
-    std::thread([] { VERDICT_CHECK(1 + 1 == 3, "checked on a thread of no test"); }).join();
+    // A going-on check: the thread ends as threads do, so a join returns
+    // under the thread sanitizer too.
+    std::thread([] { VERDICT_EXPECT(1 + 1 == 3, "checked on a thread of no test"); }).join();
 }
 
 VERDICT_TEST(passes) {}

@@ -19,9 +19,8 @@ struct RunningView {
 };
 
 // Hands every running test to `visit` (a plain function, callable from a
-// handler) with `context`. Threads of a test's verdict::thread come as
-// workers after nothing in particular: callers skip them where they would
-// name a test twice.
+// handler) with `context`, in no set order. A test's verdict::threads come
+// too, as workers: callers skip them where they would name a test twice.
 void for_each_running(void (*visit)(const RunningView&, void*), void* context) noexcept;
 
 // Whether the calling thread runs a test or works for one.
