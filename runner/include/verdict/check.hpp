@@ -114,10 +114,27 @@ concept StandardInteger =
     !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
     !std::is_same_v<T, char32_t>;
 
+// A C string against a text: compared by content, never by address.
+template <class A, class B>
+concept ComparedAsTexts = (CString<A> || CString<B>)&&StringLike<A>&& StringLike<B> &&
+                          !std::is_null_pointer_v<A> && !std::is_null_pointer_v<B>;
+
+template <class T>
+[[nodiscard]] constexpr std::optional<std::string_view> text_of(const T& value) {
+    if constexpr (CString<T>) {
+        return c_string_text(value);
+    } else {
+        return std::string_view(value);
+    }
+}
+
 template <class A, class B>
 [[nodiscard]] constexpr bool equal(const A& a, const B& b) {
     if constexpr (StandardInteger<A> && StandardInteger<B>) {
         return std::cmp_equal(a, b);
+    } else if constexpr (ComparedAsTexts<A, B>) {
+        // A null pointer holds no text: it equals only another null pointer.
+        return text_of(a) == text_of(b);
     } else {
         return a == b;
     }
