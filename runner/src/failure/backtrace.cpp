@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -315,9 +316,9 @@ void append_backtrace(std::string& out, BacktraceStyle style) {
     const int count = ::backtrace(addresses.data(), static_cast<int>(addresses.size()));
     const Symbolizer symbolizer;
     std::vector<Frame> frames;
-    for (int i = 0; i < count; ++i) {
-        for (Frame& frame : symbolizer.describe(addresses[i])) {
-            frame.address = addresses[i];
+    for (void* const address : std::span(addresses).first(static_cast<std::size_t>(count))) {
+        for (Frame& frame : symbolizer.describe(address)) {
+            frame.address = address;
             frames.push_back(std::move(frame));
         }
     }
