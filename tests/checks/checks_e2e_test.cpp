@@ -139,13 +139,17 @@ TEST(GoingOnChecks, AFailureFollowedByPassingChecksStillFails) {
     expect_failed(name, report(name, position("expect_eq"),
                                "assertion `left == right` failed\n  left: \"a\"\n right: \"b\"") +
                             note +
-                            report(name, position("expect_condition"), "assertion failed: 1 > 2") +
+                            report(name, position("expect_condition"),
+                                   "assertion failed: 1 > 2\n  left: 1\n right: 2") +
                             "went on to the end\n");
 }
 
 TEST(GoingOnChecks, ACheckWithoutMessageShowsItsCondition) {
     const std::string name = "check_names_its_condition";
-    expect_failed(name, report(name, position("condition"), "assertion failed: items > 3") + note);
+    // A comparison without a message also shows its two sides.
+    expect_failed(name, report(name, position("condition"),
+                               "assertion failed: items > 3\n  left: 2\n right: 3") +
+                            note);
 }
 
 TEST(Values, CommonTypesPrintInFailureTexts) {
