@@ -224,7 +224,7 @@ VERDICT_TEST(section_fails) {
 }
 
 VERDICT_TEST(section_name_repeated_fails) {
-    VERDICT_SECTION("twice") {}
+    VERDICT_SECTION("twice") {}  // @first_twice
     VERDICT_SECTION("twice") {}  // @twice
 }
 
@@ -254,8 +254,9 @@ VERDICT_TEST(relational_checks_fails) {
     const unsigned ordered = 7;
     VERDICT_EXPECT_GE(stocked, ordered);  // @ge
     VERDICT_EXPECT(stocked > ordered);    // @decomposed_gt
-    VERDICT_EXPECT_LT(ordered, stocked,
-                      verdict::Message() << "order " << 12 << " of " << 3.5);  // @lt
+    verdict::Message why;
+    why << "order " << 12 << " of " << 3.5;
+    VERDICT_EXPECT_LT(ordered, stocked, why);  // @lt
 }
 
 VERDICT_TEST(float_checks_fails) {
