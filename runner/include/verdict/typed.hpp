@@ -16,9 +16,9 @@
 //   VERDICT_INSTANTIATE_TYPED_GROUP(prefix, group, verdict::types<A, B>);
 //       tests prefix::name::A and prefix::name::B
 //
-// A type's part of the name is its name as the compiler spells it, made a
-// name by verdict::test_label: `std::string_view` gives
-// std_basic_string_view_char_std_char_traits_char.
+// A type's part of the name is its name as the compiler spells it (without
+// an unnamed namespace), made a name by verdict::test_label: `long` gives
+// long_int, `std::vector<int>` std_vector_int.
 
 #include <cstddef>
 #include <string_view>
