@@ -5,6 +5,11 @@
 // VERDICT_EXPECT_... forms let it go on to fail at its end. Either way the
 // test's failure text is that of its first failed check.
 
+#if !defined(__cpp_exceptions)
+#error \
+    "verdict: test files need C++ exceptions: a failed check ends its test by throwing, and fixtures and throw checks catch. Compile the test files without -fno-exceptions (the code under test may keep it)."
+#endif
+
 #include <cstdint>
 #include <optional>
 #if !defined(__clang__)
@@ -251,21 +256,21 @@ T& require(SourcePosition where, T* pointer) {
 
 }  // namespace verdict
 
+#include "verdict/decompose.hpp"
+
 // VERDICT_CHECK_EQ(left, right) or VERDICT_CHECK_EQ(left, right, "message")
 #define VERDICT_CHECK_EQ(...) ::verdict::check_eq(VERDICT_HERE, __VA_ARGS__)
 #define VERDICT_CHECK_NE(...) ::verdict::check_ne(VERDICT_HERE, __VA_ARGS__)
 // VERDICT_CHECK(condition) or VERDICT_CHECK(condition, "message"): without a
 // message the failure text is "assertion failed: " and the condition's text.
-#define VERDICT_CHECK(condition, ...)                            \
-    ::verdict::check(VERDICT_HERE, static_cast<bool>(condition), \
-                     "assertion failed: " #condition __VA_OPT__(, ) __VA_ARGS__)
+// A comparison without a message shows its two sides under that text.
+#define VERDICT_CHECK(condition, ...) \
+    VERDICT_DETAIL_CONDITION(::verdict::Then::Stop, condition __VA_OPT__(, ) __VA_ARGS__)
 // The same checks going on after a failure: the test fails at its end.
 #define VERDICT_EXPECT_EQ(...) ::verdict::check_eq<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)
 #define VERDICT_EXPECT_NE(...) ::verdict::check_ne<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)
-#define VERDICT_EXPECT(condition, ...)                                                     \
-    ::verdict::check<::verdict::Then::GoOn>(VERDICT_HERE, static_cast<bool>(condition),    \
-                                            "assertion failed: " #condition __VA_OPT__(, ) \
-                                                __VA_ARGS__)
+#define VERDICT_EXPECT(condition, ...) \
+    VERDICT_DETAIL_CONDITION(::verdict::Then::GoOn, condition __VA_OPT__(, ) __VA_ARGS__)
 // VERDICT_CHECK_NEAR(left, right, tolerance): |left - right| <= tolerance.
 #define VERDICT_CHECK_NEAR(...) ::verdict::check_near(VERDICT_HERE, __VA_ARGS__)
 #define VERDICT_EXPECT_NEAR(...) \

@@ -11,6 +11,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "sections/section_path.hpp"
 #include "verdict/check.hpp"
 #include "verdict/test.hpp"
 #include "verdict/thread.hpp"
@@ -141,12 +142,12 @@ void install_stray_failure_handler() {
 }
 
 void fail(std::string message, SourcePosition where) {
-    report_and_mark(message, where);
+    report_and_mark(message + section_path_note(), where);
     throw detail::EndTest{};
 }
 
 void fail_and_go_on(std::string message, SourcePosition where) {
-    report_and_mark(message, where);
+    report_and_mark(message + section_path_note(), where);
 }
 
 void skip(std::string_view reason, SourcePosition where) {
