@@ -46,5 +46,8 @@ class Section {
 
 }  // namespace verdict::detail
 
-#define VERDICT_SECTION(name) \
-    if (const ::verdict::detail::Section verdict_section{(name), VERDICT_HERE})
+// Each section's guard has a name of its own, so a nested one shadows nothing.
+#define VERDICT_DETAIL_SECTION_NAME(line) verdict_section_##line
+#define VERDICT_DETAIL_SECTION(name, line) \
+    if (const ::verdict::detail::Section VERDICT_DETAIL_SECTION_NAME(line){(name), VERDICT_HERE})
+#define VERDICT_SECTION(name) VERDICT_DETAIL_SECTION(name, __LINE__)

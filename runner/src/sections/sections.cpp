@@ -44,6 +44,7 @@ class Tracker {
     }
 
     [[nodiscard]] std::size_t done_count() const { return done_; }
+    [[nodiscard]] bool has_sections() const { return !root_.children.empty(); }
     // A run found two sections of one name: running on would only repeat it.
     [[nodiscard]] bool broken() const { return broken_; }
     // The path the run was in when an exception began to leave it.
@@ -162,6 +163,9 @@ BodyResult run_leaves(BodyResult (*body)(const void*), const void* context) {
         } catch (const EndTest&) {
             if (skipped() || tracker.broken()) throw;
         } catch (const std::exception& error) {
+            // Without sections there are no other leaves to save: the test
+            // ends as any test does, by the runner's own exception report.
+            if (!tracker.has_sections()) throw;
             fail_with_exception(error, tracker.unwound_path());
         }
         // A run that finished no section (its failure comes before any)
