@@ -34,13 +34,16 @@ set(VERDICT_RUNNER_SOURCES
     src/bench.cpp
     src/capture/capture.cpp
     src/capture/output_buffer.cpp
+    src/capture/stream_state.cpp
     src/checks/exception_text.cpp
     src/console/console.cpp
     src/console/output_file.cpp
     src/console/write_all.cpp
     src/failure/backtrace.cpp
     src/failure/fatal_signal.cpp
+    src/failure/memory_reserve.cpp
     src/failure/report.cpp
+    src/failure/terminate.cpp
     src/failure/test_state.cpp
     src/failure/thread_name.cpp
     src/formats/console_base.cpp

@@ -94,7 +94,12 @@ struct Thrown {
 template <class E>
 [[nodiscard]] Thrown thrown_as_expected(const E& error) {
     if constexpr (requires { std::string_view(error.what()); }) {
-        return {Thrown::Kind::Expected, std::string(error.what())};
+        decltype(auto) what = error.what();
+        // A null what() reads as no text.
+        if constexpr (std::is_convertible_v<decltype(what), const char*>) {
+            if (what == nullptr) return {Thrown::Kind::Expected, {}};
+        }
+        return {Thrown::Kind::Expected, std::string(std::string_view(what))};
     } else {
         return {Thrown::Kind::Expected, {}};
     }

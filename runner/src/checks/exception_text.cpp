@@ -11,8 +11,11 @@ std::string current_exception_text() {
     try {
         throw;
     } catch (const std::exception& error) {
-        text += " with what() ";
-        write_quoted(text, error.what());
+        // A null what() says nothing worth quoting.
+        if (const char* what = error.what(); what != nullptr) {
+            text += " with what() ";
+            write_quoted(text, what);
+        }
     } catch (...) {
         // A value that is not an exception class has no what().
     }
