@@ -47,6 +47,7 @@ expect 0 "siphash13/65536" "$dir/bench_text_micro" --benchmark_min_time=0.01
 for name in memcpy_reference fresh_copy_reference json_escape xml_cdata quoted utf8_decode_lossy; do
     grep -qF "$name/64 " "$out" || fail "the micro-benchmarks did not run $name"
 done
+expect 0 "stdio_look" "$dir/bench_console_micro" --benchmark_min_time=0.01
 
 bash -n "$here/compare.sh" || fail "compare.sh does not parse"
 echo "bench smoke: every benchmark binary ran"

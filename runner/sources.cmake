@@ -19,7 +19,9 @@ set(VERDICT_PURE_SOURCES
     src/terminal/parameters.cpp
     src/terminal/terminfo.cpp
     src/text/comparison.cpp
+    src/text/decomposed.cpp
     src/text/json.cpp
+    src/text/label.cpp
     src/text/numbers.cpp
     src/text/quoted.cpp
     src/text/status.cpp
@@ -32,14 +34,18 @@ set(VERDICT_RUNNER_SOURCES
     src/bench.cpp
     src/capture/capture.cpp
     src/capture/output_buffer.cpp
+    src/capture/stream_state.cpp
+    src/checks/exception_text.cpp
     src/console/console.cpp
     src/console/output_file.cpp
     src/console/write_all.cpp
     src/failure/backtrace.cpp
     src/failure/crash_report.cpp
     src/failure/fatal_signal.cpp
+    src/failure/memory_reserve.cpp
     src/failure/report.cpp
     src/failure/running_tests.cpp
+    src/failure/terminate.cpp
     src/failure/test_state.cpp
     src/failure/thread_name.cpp
     src/formats/console_base.cpp
@@ -61,4 +67,5 @@ set(VERDICT_RUNNER_SOURCES
     src/run/run.cpp
     src/run/sharding.cpp
     src/run/test_thread.cpp
-    src/run/worker_pool.cpp)
+    src/run/worker_pool.cpp
+    src/sections/sections.cpp)

@@ -21,17 +21,19 @@ stage() {
     fi
 }
 
-fuzz() {
-    cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null &&
-        cmake --build build-fuzz &&
-        ctest --test-dir build-fuzz --output-on-failure -j2
-}
+# The fuzz targets are a project of their own, with their presets in fuzz/.
+fuzz() (
+    cd fuzz &&
+        cmake --preset fuzz >/dev/null &&
+        cmake --build --preset fuzz &&
+        ctest --preset fuzz
+)
 
 # The suite a build engine shards, from the main build (made here when
 # ci.sh runs on its own).
 bazel_shards() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-        cmake --build build --target shard_suite &&
+    cmake --preset default >/dev/null &&
+        cmake --build --preset default --target shard_suite &&
         tests/adoption/bazel/bazel_shards.sh build/tests/adoption/shard_suite
 }
 

@@ -5,7 +5,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh build
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERDICT_BUILD_TESTS=OFF \
-    -DVERDICT_BUILD_BENCHMARKS=OFF -DVERDICT_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build build --target dashboard_edit_integration_tests
+./scripts/build.sh run
 exec ./build/crates/app/tests/dashboard_edit_integration_tests "$@"

@@ -21,10 +21,10 @@ check_kind() {
 }
 
 run_kind() {
-    local kind=$1 build_dir option
+    local kind=$1 preset build_dir
     case $kind in
-        address) build_dir=build-asan option=VERDICT_SANITIZE_ADDRESS ;;
-        thread) build_dir=build-tsan option=VERDICT_SANITIZE_THREAD ;;
+        address) preset=asan build_dir=build-asan ;;
+        thread) preset=tsan build_dir=build-tsan ;;
     esac
     local reports="$PWD/$build_dir/sanitizer-reports"
     rm -rf "$reports"
@@ -35,15 +35,12 @@ run_kind() {
     export TSAN_OPTIONS="log_path=$reports/tsan:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt"
 
     echo "== $kind sanitizer: building $build_dir"
-    # Unoptimised (Debug): the tests spend their time starting processes,
-    # and g++ compiles sanitized code at -O1 about three times slower. The
-    # benchmarks measure speed, which means nothing under a sanitizer.
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -D"$option"=ON \
-        -DVERDICT_BUILD_BENCHMARKS=OFF >/dev/null || return 1
-    cmake --build "$build_dir" || return 1
+    # The presets (CMakePresets.json) build unoptimised and without the
+    # benchmarks.
+    ./scripts/build.sh "$preset" || return 1
     echo "== $kind sanitizer: running the tests"
     local status=0
-    ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 900 || status=$?
+    ctest --preset "$preset" || status=$?
     if compgen -G "$reports/*" >/dev/null; then
         echo "== $kind sanitizer reports:" >&2
         for report in "$reports"/*; do

@@ -4,17 +4,20 @@
 #   build  the integration-test executable (scripts/run.sh)
 #   test   the whole test suite (scripts/test.sh), the default
 #   ci     the sanitizer builds, the fuzz targets and the Bazel run (scripts/ci.sh)
+# and, on its own:
+#   format clang-format 16, which the sources are formatted with (scripts/format.sh)
 set -euo pipefail
 stage=${1:-test}
 packages=(cmake ninja-build g++ libutf8proc-dev libdw-dev)
 case $stage in
     build) ;;
+    format) packages=(clang-format-16) ;;
     test | ci)
         packages+=(libgtest-dev libbenchmark-dev libxml2-utils python3 ncurses-bin ncurses-term)
         [ "$stage" = test ] || packages+=(clang-14 libclang-rt-14-dev bazel-bootstrap bazel-platforms)
         ;;
     *)
-        echo "usage: $0 [build|test|ci]" >&2
+        echo "usage: $0 [build|test|ci|format]" >&2
         exit 2
         ;;
 esac

@@ -6,5 +6,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh test
-./scripts/build.sh build -DVERDICT_BUILD_TESTS=ON -DVERDICT_BUILD_BENCHMARKS=ON -DVERDICT_BUILD_EXAMPLES=ON
-ctest --test-dir build --output-on-failure -j2 --timeout 600
+./scripts/build.sh default
+ctest --preset default

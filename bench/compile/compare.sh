@@ -1,13 +1,15 @@
 #!/bin/sh
 # Compile time of one generated file of 500 tests with three equality checks
 # each, at -O2, for verdict and the runners it is compared with (Debian's
-# doctest-dev, libgtest-dev, catch2). Run by hand: bench/compile/compare.sh [ROUNDS]
+# doctest-dev, libgtest-dev, catch2). Run by hand: bench/compile/compare.sh [ROUNDS] [KIND]
+# (KIND as generate.py takes it: equality, decomposed or realistic).
 # verdict and doctest are compiled in pairs, alternating, so that a change in
 # the machine's load falls on both; the others once per round after them.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 rounds=${1:-5}
+kind=${2:-equality}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cxx=${CXX:-g++}
@@ -19,7 +21,7 @@ done
 command -v /usr/bin/time > /dev/null || { echo "needs /usr/bin/time (Debian package time)"; exit 1; }
 
 for runner in verdict doctest gtest catch2; do
-    python3 "$here/generate.py" "$runner" 500 > "$work/$runner.cpp"
+    python3 "$here/generate.py" "$runner" 500 "$kind" > "$work/$runner.cpp"
 done
 
 # Seconds of processor time (user) for one compile: on a machine shared with

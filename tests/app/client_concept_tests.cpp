@@ -23,28 +23,30 @@ template <Gap Missing, Gap NonConst = Gap::None>
 struct PartialClient {
     std::optional<RecipientSummary> recipient_summary(std::string_view) const
         requires(Missing != Gap::RecipientSummary && NonConst != Gap::RecipientSummary);
-    std::optional<RecipientSummary> recipient_summary(std::string_view) requires(
-        NonConst == Gap::RecipientSummary);
+    std::optional<RecipientSummary> recipient_summary(std::string_view)
+        requires(NonConst == Gap::RecipientSummary);
 
     TextResult submit_details(std::string_view, std::string_view, std::optional<std::string_view>,
                               std::optional<std::string_view>) const
         requires(Missing != Gap::SubmitDetails && NonConst != Gap::SubmitDetails);
     TextResult submit_details(std::string_view, std::string_view, std::optional<std::string_view>,
-                              std::optional<std::string_view>) requires(NonConst ==
-                                                                        Gap::SubmitDetails);
+                              std::optional<std::string_view>)
+        requires(NonConst == Gap::SubmitDetails);
 
     UnitResult submit_value(std::string_view) const
         requires(Missing != Gap::SubmitValue && NonConst != Gap::SubmitValue);
-    UnitResult submit_value(std::string_view) requires(NonConst == Gap::SubmitValue);
+    UnitResult submit_value(std::string_view)
+        requires(NonConst == Gap::SubmitValue);
 
     UnitResult submit_pair(std::string_view, std::string_view) const
         requires(Missing != Gap::SubmitPair && NonConst != Gap::SubmitPair);
-    UnitResult submit_pair(std::string_view,
-                           std::string_view) requires(NonConst == Gap::SubmitPair);
+    UnitResult submit_pair(std::string_view, std::string_view)
+        requires(NonConst == Gap::SubmitPair);
 
     UnitResult save_note(std::string_view, std::string_view) const
         requires(Missing != Gap::SaveNote && NonConst != Gap::SaveNote);
-    UnitResult save_note(std::string_view, std::string_view) requires(NonConst == Gap::SaveNote);
+    UnitResult save_note(std::string_view, std::string_view)
+        requires(NonConst == Gap::SaveNote);
 };
 
 static_assert(DashboardClient<PartialClient<Gap::None>>);

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SequenceCase{"note_again_while_saving", {note, save, note}},
                     SequenceCase{"save_twice_then_complete", {save, save, complete}},
                     SequenceCase{"complete_then_save", {complete, save}}),
-    [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SequenceCase>& row) { return row.param.name; });
 
 TEST(DashboardState, KeepsOneRowPerExactId) {
     DashboardState state;

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"submit_details", {"one", "two", "three", "four"}}},
         RoutingCase{"value", app::SubmitValue{"r-1", "42 units"}, {"submit_value", {"42 units"}}},
         RoutingCase{"pair", app::SubmitPair{"left", "right"}, {"submit_pair", {"left", "right"}}}),
-    [](const testing::TestParamInfo<RoutingCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RoutingCase>& row) { return row.param.name; });
 
 struct FailureCase {
     const char* name;
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"word_cut_short", "conflic", false},
                     FailureCase{"after_a_nul_byte", "ref\0conflict"s, true},
                     FailureCase{"split_by_a_nul_byte", "con\0flict"s, false}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
 TEST(CommandDispatcher, ConstructionCallsNothing) {
     SpyClient client;

@@ -139,13 +139,17 @@ TEST(GoingOnChecks, AFailureFollowedByPassingChecksStillFails) {
     expect_failed(name, report(name, position("expect_eq"),
                                "assertion `left == right` failed\n  left: \"a\"\n right: \"b\"") +
                             note +
-                            report(name, position("expect_condition"), "assertion failed: 1 > 2") +
+                            report(name, position("expect_condition"),
+                                   "assertion failed: 1 > 2\n  left: 1\n right: 2") +
                             "went on to the end\n");
 }
 
 TEST(GoingOnChecks, ACheckWithoutMessageShowsItsCondition) {
     const std::string name = "check_names_its_condition";
-    expect_failed(name, report(name, position("condition"), "assertion failed: items > 3") + note);
+    // A comparison without a message also shows its two sides.
+    expect_failed(name, report(name, position("condition"),
+                               "assertion failed: items > 3\n  left: 2\n right: 3") +
+                            note);
 }
 
 TEST(Values, CommonTypesPrintInFailureTexts) {
@@ -404,6 +408,140 @@ TEST(FixedList, ABoundBodyStopsTheRunBeforeAnyTest) {
                          "takes plain test functions and benchmarks; run it through verdict::main "
                          "or verdict::run_registered\n"))
         << result.err;
+}
+
+// The suite of ported constructs: each one-to-one form, and the failure
+// texts of the new checks.
+const std::string ports_suite = PORTS_SUITE;
+
+std::string port_position(const std::string& marker) {
+    return position(marker, "ports_suite.cpp");
+}
+
+// Runs the ports suite's test `name` alone: it fails, and its captured
+// output is `output` exactly.
+void expect_port_failed(const std::string& name, const std::string& output) {
+    const SuiteRun result = run(ports_suite, {"--exact", name, "--test-threads", "1"});
+    EXPECT_EQ(result.status, 101);
+    EXPECT_TRUE(contains(result.out, result_line(name, "FAILED"))) << result.out;
+    EXPECT_TRUE(contains(result.out, captured(name, output))) << result.out;
+}
+
+TEST(Ports, EachConstructNamesItsTestsByTheDocumentedRule) {
+    const SuiteRun result = run(ports_suite, {"--list"});
+    for (const char* name :
+         {"splits_words", "stocktake_counts_bolts", "checksum_of_one_byte::AddSum",
+          "checksum_of_nothing::ShortSum", "sums::sees_every_byte::ShortSum",
+          "sums::is_stable::AddSum", "parses_a_count::false_1", "parses_a_count::true_10",
+          "wraps_text::breaks_at_the_width", "wraps_stocked_text::nothing_at_all",
+          "wraps_shared_text::fits_on_one_line", "doubles_stay_even::30"}) {
+        EXPECT_TRUE(contains(result.out, std::string(name) + ": test\n")) << name;
+    }
+    EXPECT_TRUE(contains(result.out, "\n37 tests, 0 benchmarks\n")) << result.out;
+    // Only the type meant to be broken fails among the typed tests.
+    const SuiteRun typed = run(ports_suite, {"sum", "--test-threads", "1"});
+    EXPECT_TRUE(contains(typed.out,
+                         "failures:\n    sums::sees_every_byte::ShortSum\n\ntest result: "
+                         "FAILED. 8 passed; 1 failed;"))
+        << typed.out;
+}
+
+TEST(Ports, AFixtureSetsUpAndTearsDownEachTestAndBuildsWhatTheyShareOnce) {
+    const SuiteRun result =
+        run(ports_suite, {"stocktake_counts", "--test-threads", "1", "--nocapture"});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_TRUE(contains(result.out, "shared depot built\nset up\nbody\ntorn down\n"))
+        << result.out;
+    EXPECT_TRUE(contains(result.out, "test stocktake_counts_nuts ... set up\ntorn down\nok\n"))
+        << result.out;
+    EXPECT_EQ(result.out.find("shared depot built"), result.out.rfind("shared depot built"));
+}
+
+TEST(Ports, SectionsRunEachLeafOnceWithTheSetUpRunAfresh) {
+    const SuiteRun result = run(ports_suite, {"--exact", "sections_run_each_leaf_once",
+                                              "--test-threads", "1", "--nocapture"});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_TRUE(
+        contains(result.out, "leaf adding/one more\nleaf adding/none more\nleaf removing\n"))
+        << result.out;
+}
+
+TEST(Ports, AFailedSectionNamesItsPathAndTheOtherLeavesStillRun) {
+    expect_port_failed("section_fails",
+                       report("section_fails", port_position("section_check"),
+                              "assertion `left == right` failed\n  left: 0\n right: 1\nin section "
+                              "\"counting\" > \"down\"") +
+                           note + "later leaves still run\n");
+    expect_port_failed(
+        "section_name_repeated_fails",
+        report("section_name_repeated_fails", port_position("twice"),
+               "the section name \"twice\" is used twice in one scope: at " +
+                   port_position("first_twice") + " and at " + port_position("twice")) +
+            note);
+}
+
+TEST(Ports, TypedGroupFailureNamesTheTypesTest) {
+    const std::string name = "sums::sees_every_byte::ShortSum";
+    expect_port_failed(name, report(name, port_position("group_check"),
+                                    "assertion failed: T::of(\"ab\") != T::of(\"a\")\n  left: "
+                                    "97\n right: 97") +
+                                 note);
+}
+
+TEST(Ports, NewChecksShowBothValuesAndWhatWasThrown) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> reports;  // marker, text
+    };
+    const std::vector<Case> cases = {
+        {"throw_checks_fails",
+         {{"no_throw",
+           "expected `parse_count(\"1x\")` to throw nothing, but it threw "
+           "`std::invalid_argument` with what() \"trailing characters\""},
+          {"throws_any", "expected `parse_count(\"7\")` to throw, but it threw nothing"}}},
+        {"string_checks_fails",
+         {{"string_equal",
+           "assertion failed: sender == receiver\n  left: \"Depot North\"\n right: \"Depot "
+           "South\""},
+          {"string_ne",
+           "assertion `left != right` failed\n  left: \"Depot North\"\n right: "
+           "\"Depot North\""},
+          {"string_truth", "assertion failed: sender.starts_with(\"South\")"}}},
+        {"relational_checks_fails",
+         {{"ge", "assertion `left >= right` failed\n  left: 4\n right: 7"},
+          {"decomposed_gt", "assertion failed: stocked > ordered\n  left: 4\n right: 7"},
+          {"lt", "assertion `left < right` failed: order 12 of 3.5\n  left: 7\n right: 4"}}},
+        {"float_checks_fails",
+         {{"ulps",
+           "assertion `left == right within 4 ULPs` failed\n    left: 1.0\n   right: "
+           "1.0000001\ndistance: 450359963 ULPs"}}},
+        {"unprintable_values_fails",
+         {{"iterators",
+           "assertion failed: stock.begin() == stock.end()\n  left: <no printed form: "
+           "__gnu_cxx::__normal_iterator<const int*, std::vector<int> >>\n right: <no printed "
+           "form: __gnu_cxx::__normal_iterator<const int*, std::vector<int> >>"}}},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        for (const auto& [marker, text] : c.reports) {
+            output += report(c.name, port_position(marker), text);
+            if (&marker == &c.reports.front().first) output += note;
+        }
+        expect_port_failed(c.name, output);
+    }
+}
+
+TEST(OwnMain, TakesItsOwnFlagsAndTheRunnerReadsTheRest) {
+    const SuiteRun with_flag =
+        run(OWN_FLAGS_SUITE, {"--depot", "north", "--nocapture", "--exact", "sees_the_depot_flag"});
+    EXPECT_EQ(with_flag.status, 0) << with_flag.out << with_flag.err;
+    EXPECT_TRUE(contains(with_flag.out, "depot: north\ntest sees_the_depot_flag ... ok\n"))
+        << with_flag.out;
+    // Without its flag the test fails; an unknown flag is still refused.
+    EXPECT_EQ(run(OWN_FLAGS_SUITE, {}).status, 101);
+    const SuiteRun unknown = run(OWN_FLAGS_SUITE, {"--store", "north"});
+    EXPECT_EQ(unknown.status, 101);
+    EXPECT_TRUE(contains(unknown.err, "Unrecognized option: 'store'")) << unknown.err;
 }
 
 }  // namespace

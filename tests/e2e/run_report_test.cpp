@@ -158,7 +158,7 @@ TEST_P(FailureReport, ShowsTheCheckTextPositionAndFailedSummary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mutants, FailureReport, testing::ValuesIn(failure_cases()),
-                         [](const auto& info) { return info.param.mutant; });
+                         [](const auto& row) { return row.param.mutant; });
 
 TEST(FailureReport, TwoFailuresCarryTheBacktraceNoteOnce) {
     const auto result = run(mutant_dir + "/mutant_both_fail", {});

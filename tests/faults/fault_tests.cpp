@@ -68,7 +68,8 @@ TEST(OutOfMemory, IsAFailureOfThatTestWithItsReport) {
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 101);
     EXPECT_TRUE(contains(result.out, "test runs_out_of_memory ... FAILED\n"));
-    EXPECT_TRUE(contains(result.out, "test prints_with_printf ... ok\n"));
+    // Its printf output is not captured: it stands in place, before its result.
+    EXPECT_TRUE(contains(result.out, "test prints_with_printf ... printed with printf\nok\n"));
     EXPECT_TRUE(contains(result.out, "1 passed; 1 failed;"));
     // No memory to capture the report: it goes to standard error whole.
     EXPECT_TRUE(contains(result.err, "\nthread 'runs_out_of_memory' ("));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <thread>
 
@@ -132,7 +133,7 @@ TEST(CoreSharing, LeavingAProcessorGivesEveryProcessorBackAndNeedsAnother) {
     std::thread confined([] {
         cpu_set_t one;
         CPU_ZERO(&one);
-        CPU_SET(CoreSharing::current_cpu(), &one);
+        CPU_SET(static_cast<std::size_t>(CoreSharing::current_cpu()), &one);
         ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
         CoreSharing alone;
         EXPECT_FALSE(alone.leave(CoreSharing::current_cpu()));

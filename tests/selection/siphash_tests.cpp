@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ranges>
 #include <string>
 
 namespace {
@@ -79,7 +80,7 @@ constexpr std::array<std::array<std::uint8_t, 8>, 64> reference = {{
 
 std::uint64_t little_endian(const std::array<std::uint8_t, 8>& bytes) {
     std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+    for (const std::uint8_t byte : bytes | std::views::reverse) value = (value << 8) | byte;
     return value;
 }
 

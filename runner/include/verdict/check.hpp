@@ -5,6 +5,11 @@
 // VERDICT_EXPECT_... forms let it go on to fail at its end. Either way the
 // test's failure text is that of its first failed check.
 
+#if !defined(__cpp_exceptions)
+#error \
+    "verdict: test files need C++ exceptions: a failed check ends its test by throwing, and fixtures and throw checks catch. Compile the test files without -fno-exceptions (the code under test may keep it)."
+#endif
+
 #include <cstdint>
 #include <optional>
 #if !defined(__clang__)
@@ -89,7 +94,12 @@ struct Thrown {
 template <class E>
 [[nodiscard]] Thrown thrown_as_expected(const E& error) {
     if constexpr (requires { std::string_view(error.what()); }) {
-        return {Thrown::Kind::Expected, std::string(error.what())};
+        decltype(auto) what = error.what();
+        // A null what() reads as no text.
+        if constexpr (std::is_convertible_v<decltype(what), const char*>) {
+            if (what == nullptr) return {Thrown::Kind::Expected, {}};
+        }
+        return {Thrown::Kind::Expected, std::string(std::string_view(what))};
     } else {
         return {Thrown::Kind::Expected, {}};
     }
@@ -114,10 +124,27 @@ concept StandardInteger =
     !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
     !std::is_same_v<T, char32_t>;
 
+// A C string against a text: compared by content, never by address.
+template <class A, class B>
+concept ComparedAsTexts = (CString<A> || CString<B>)&&StringLike<A>&& StringLike<B> &&
+                          !std::is_null_pointer_v<A> && !std::is_null_pointer_v<B>;
+
+template <class T>
+[[nodiscard]] constexpr std::optional<std::string_view> text_of(const T& value) {
+    if constexpr (CString<T>) {
+        return c_string_text(value);
+    } else {
+        return std::string_view(value);
+    }
+}
+
 template <class A, class B>
 [[nodiscard]] constexpr bool equal(const A& a, const B& b) {
     if constexpr (StandardInteger<A> && StandardInteger<B>) {
         return std::cmp_equal(a, b);
+    } else if constexpr (ComparedAsTexts<A, B>) {
+        // A null pointer holds no text: it equals only another null pointer.
+        return text_of(a) == text_of(b);
     } else {
         return a == b;
     }
@@ -234,21 +261,21 @@ T& require(SourcePosition where, T* pointer) {
 
 }  // namespace verdict
 
+#include "verdict/decompose.hpp"
+
 // VERDICT_CHECK_EQ(left, right) or VERDICT_CHECK_EQ(left, right, "message")
 #define VERDICT_CHECK_EQ(...) ::verdict::check_eq(VERDICT_HERE, __VA_ARGS__)
 #define VERDICT_CHECK_NE(...) ::verdict::check_ne(VERDICT_HERE, __VA_ARGS__)
 // VERDICT_CHECK(condition) or VERDICT_CHECK(condition, "message"): without a
 // message the failure text is "assertion failed: " and the condition's text.
-#define VERDICT_CHECK(condition, ...)                            \
-    ::verdict::check(VERDICT_HERE, static_cast<bool>(condition), \
-                     "assertion failed: " #condition __VA_OPT__(, ) __VA_ARGS__)
+// A comparison without a message shows its two sides under that text.
+#define VERDICT_CHECK(condition, ...) \
+    VERDICT_DETAIL_CONDITION(::verdict::Then::Stop, condition __VA_OPT__(, ) __VA_ARGS__)
 // The same checks going on after a failure: the test fails at its end.
 #define VERDICT_EXPECT_EQ(...) ::verdict::check_eq<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)
 #define VERDICT_EXPECT_NE(...) ::verdict::check_ne<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)
-#define VERDICT_EXPECT(condition, ...)                                                     \
-    ::verdict::check<::verdict::Then::GoOn>(VERDICT_HERE, static_cast<bool>(condition),    \
-                                            "assertion failed: " #condition __VA_OPT__(, ) \
-                                                __VA_ARGS__)
+#define VERDICT_EXPECT(condition, ...) \
+    VERDICT_DETAIL_CONDITION(::verdict::Then::GoOn, condition __VA_OPT__(, ) __VA_ARGS__)
 // VERDICT_CHECK_NEAR(left, right, tolerance): |left - right| <= tolerance.
 #define VERDICT_CHECK_NEAR(...) ::verdict::check_near(VERDICT_HERE, __VA_ARGS__)
 #define VERDICT_EXPECT_NEAR(...) \

@@ -82,10 +82,43 @@ template <Debuggable T>
 template <class T>
 concept StringLike = std::is_convertible_v<const T&, std::string_view>;
 
-template <StringLike T>
-struct Debug<T> {
+// A character pointer or array: a C string, which a pointer may not hold.
+template <class T>
+concept CString = std::is_pointer_v<std::decay_t<T>> &&
+                  std::is_same_v < std::remove_cv_t<std::remove_pointer_t<std::decay_t<T>>>,
+char > ;
+
+// The text of a C string, or nothing for a null pointer. An array ends at its
+// first null character or at its end, whichever comes first.
+template <CString T>
+[[nodiscard]] constexpr std::optional<std::string_view> c_string_text(const T& value) {
+    if constexpr (std::is_array_v<T>) {
+        const std::size_t size = std::extent_v<T>;
+        std::size_t length = 0;
+        while (length < size && value[length] != '\0') ++length;
+        return std::string_view(value, length);
+    } else {
+        if (value == nullptr) return std::nullopt;
+        return std::string_view(value);
+    }
+}
+
+template <class T>
+requires(StringLike<T> && !CString<T>) struct Debug<T> {
     static void format(std::string& out, const T& value) {
         write_quoted(out, std::string_view(value));
+    }
+};
+
+// A null C string prints as the null pointer it is.
+template <CString T>
+struct Debug<T> {
+    static void format(std::string& out, const T& value) {
+        if (const auto text = c_string_text(value)) {
+            write_quoted(out, *text);
+        } else {
+            out += "nullptr";
+        }
     }
 };
 
@@ -110,7 +143,7 @@ struct Debug<T> {
 };
 
 template <class T>
-requires(std::is_pointer_v<T> && !StringLike<T>) struct Debug<T> {
+requires(std::is_pointer_v<T> && !CString<T>) struct Debug<T> {
     static void format(std::string& out, T value) {
         write_pointer(out, reinterpret_cast<const void*>(value));
     }
@@ -165,10 +198,20 @@ struct Debug<std::nullopt_t> {
 };
 
 template <class R>
-concept DebugRange = !StringLike<R> && requires(const R& range) {
+concept Iterable = requires(const R& range) {
     std::begin(range) != std::end(range);
-}
-&&Debuggable<std::remove_cvref_t<decltype(*std::begin(std::declval<const R&>()))>>;
+};
+
+template <Iterable R>
+using ElementOf = std::remove_cvref_t<decltype(*std::begin(std::declval<const R&>()))>;
+
+// A range whose elements are of its own type, as a path's parts are paths:
+// asking whether its elements print would ask the same question again.
+template <class R>
+concept SelfRange = Iterable<R> && std::same_as<ElementOf<R>, R>;
+
+template <class R>
+concept DebugRange = !StringLike<R> && Iterable<R> && !SelfRange<R> && Debuggable<ElementOf<R>>;
 
 template <DebugRange R>
 struct Debug<R> {
@@ -231,9 +274,22 @@ concept Streamable = requires(std::ostream& stream, const T& value) {
     stream << value;
 };
 
+// A path: a range of parts that are paths, with a text form. Found by its
+// shape, so that this header need not include <filesystem>.
+template <class T>
+concept PathLike = SelfRange<T> && !StringLike<T> && requires(const T& path) {
+    { path.string() } -> std::convertible_to<std::string_view>;
+};
+
+template <PathLike T>
+struct Debug<T> {
+    static void format(std::string& out, const T& path) { write_quoted(out, path.string()); }
+};
+
 // The last resort: a class that has an operator<< and no other form.
 template <class T>
-requires(std::is_class_v<T> && !StringLike<T> && !DebugRange<T> && Streamable<T>) struct Debug<T> {
+requires(std::is_class_v<T> && !StringLike<T> && !DebugRange<T> && !PathLike<T> &&
+         Streamable<T>) struct Debug<T> {
     static void format(std::string& out, const T& value) {
         write_streamed(
             out,

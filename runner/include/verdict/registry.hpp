@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,25 @@ struct TableRow {
 // row, and registered_tests() then stops the program, naming each problem.
 bool register_table(const TestDescriptor& table, const std::vector<TableRow>& rows) noexcept;
 
+// A row as a table's row source lists it: the label that names its test,
+// and the row, which must live as long as the process.
+struct ListedRow {
+    std::string label;
+    const void* row;
+};
+using RowLister = void (*)(std::vector<ListedRow>& rows);
+
+// The same, with the rows listed when the registry is first read, after
+// static initialisation: a table's rows may then be defined anywhere,
+// including after the table, in another file, or by a function.
+bool register_table(const TestDescriptor& table, RowLister list) noexcept;
+
+// Registers one instance of a typed test: `test` named "NAME::TYPE", or
+// "PREFIX::NAME::TYPE" with a prefix, TYPE being test_label of the type's
+// name (verdict/label.hpp).
+bool register_typed_test(const TestDescriptor& test, std::string_view prefix,
+                         std::string_view type) noexcept;
+
 // Keeps a generated name (a table row's "NAME::ROW") alive for the process and
 // returns a view of it that stays valid.
 [[nodiscard]] std::string_view keep_name(std::string name);
@@ -39,5 +59,13 @@ bool register_table(const TestDescriptor& table, const std::vector<TableRow>& ro
 // Runs the registered tests with the command line: the entry of a program
 // that needs a main of its own (verdict::main provides one that calls this).
 void run_registered(int argc, const char* const* argv);
+
+// For a main that takes flags of its own. Either it hands the runner the
+// arguments left for it (the program name first)...
+void run_registered(std::vector<std::string> args);
+
+// ...or it names the positions in argv (counted from 0, the program name
+// being 0) of the arguments it consumed, and the runner reads the others.
+void run_registered(int argc, const char* const* argv, std::span<const int> consumed);
 
 }  // namespace verdict

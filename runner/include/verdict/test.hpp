@@ -9,6 +9,7 @@
 //   VERDICT_TEST(name, verdict::ignore("reason")) { ... }      run only with --ignored
 //   VERDICT_BENCH(name) { b.iter([] { ... }); }                a benchmark
 //   VERDICT_TABLE(name, rows) { ... row ... }                  a test per row: name::LABEL
+//   VERDICT_FIXTURE_TABLE(name, Fixture, rows) { ... row ... } the same, each row with a fixture
 //   VERDICT_FIXTURE_TEST(name, Fixture) { ... }                the body a member of a Fixture built for it
 // clang-format on
 //
@@ -32,8 +33,13 @@
 
 #include "verdict/bench.hpp"
 #include "verdict/check.hpp"
+#include "verdict/compare.hpp"
 #include "verdict/descriptor.hpp"
+#include "verdict/label.hpp"
+#include "verdict/message.hpp"
 #include "verdict/registry.hpp"
+#include "verdict/sections.hpp"
+#include "verdict/throws.hpp"
 
 #ifndef VERDICT_TEST_KIND
 #define VERDICT_TEST_KIND Unit
@@ -86,7 +92,7 @@ namespace detail {
 // Runs a test function and turns what it returned into the body's result:
 // nothing is status 0, an integer is its own status.
 template <auto Fn>
-BodyResult run_body() {
+BodyResult run_body_once(const void*) {
     using R = std::invoke_result_t<decltype(Fn)>;
     if constexpr (std::is_void_v<R>) {
         Fn();
@@ -97,6 +103,12 @@ BodyResult run_body() {
         return status == 0 ? BodyResult::success()
                            : BodyResult::failed(nonzero_status_text(status));
     }
+}
+
+// Once for each leaf section of the body (verdict/sections.hpp).
+template <auto Fn>
+BodyResult run_body() {
+    return run_leaves(&run_body_once<Fn>, nullptr);
 }
 
 struct Span {
@@ -148,27 +160,65 @@ concept LabelledRow = requires(const Row& row) {
     std::string_view(row.label);
 };
 
+template <class Row>
+concept DescribedRow = requires(const Row& row) {
+    std::string_view(row.description);
+};
+
+// A row's label: its `label` as it is, else its `description`, else its
+// printed form, each made a name by test_label.
+template <class Row>
+[[nodiscard]] std::string row_label(const Row& row) {
+    if constexpr (LabelledRow<Row>) {
+        return std::string(std::string_view(row.label));
+    } else if constexpr (DescribedRow<Row>) {
+        return test_label(row.description);
+    } else {
+        return test_label(debug_string(row));
+    }
+}
+
 // A row's body: the table's function, given the row.
 template <auto Fn, class Row>
-BodyResult run_body_of_row(const void* row) {
+BodyResult run_row_once(const void* row) {
     Fn(*static_cast<const Row*>(row));
     return BodyResult::success();
 }
 
-// Registers every row of `rows` as a test of its own (see register_table).
-template <auto Fn, class Rows>
-bool register_rows(const Rows& rows, TestDescriptor table) noexcept {
-    using Row = RowOf<Rows>;
-    static_assert(LabelledRow<Row>,
-                  "a table's row needs a member `label`, a text (std::string_view, const char* "
-                  "or std::string) that names the row's test NAME::LABEL");
-    if constexpr (LabelledRow<Row>) {
-        table.body = BoundBody{&run_body_of_row<Fn, Row>, nullptr};
-        std::vector<TableRow> labelled;
-        for (const Row& row : rows) labelled.push_back({std::string_view(row.label), &row});
-        return register_table(table, labelled);
+template <auto Fn, class Row>
+BodyResult run_body_of_row(const void* row) {
+    return run_leaves(&run_row_once<Fn, Row>, row);
+}
+
+template <class Rows>
+void append_rows(std::vector<ListedRow>& out, const Rows& rows) {
+    for (const auto& row : rows) out.push_back({row_label(row), &row});
+}
+
+// Lists the rows `Source` yields, once the program has started. A range it
+// makes (a function's result) is kept for the process: its rows are the
+// tests' rows.
+template <class Source>
+void list_rows(std::vector<ListedRow>& out) {
+    using Result = decltype(Source{}());
+    if constexpr (std::is_reference_v<Result>) {
+        append_rows(out, Source{}());
+    } else {
+        static const Result kept = Source{}();
+        append_rows(out, kept);
     }
-    return false;
+}
+
+// Registers every row `source` yields as a test of its own (see register_table).
+template <BodyResult (*Body)(const void*), class Source>
+bool register_rows(Source, TestDescriptor table) noexcept {
+    using Row = RowOf<decltype(Source{}())>;
+    static_assert(LabelledRow<Row> || DescribedRow<Row> || Debuggable<Row>,
+                  "a table's row needs a member `label` (a text that names the row's test "
+                  "NAME::LABEL), a member `description` (free text, made a name by "
+                  "verdict::test_label) or a printed form (verdict::Debug)");
+    table.body = BoundBody{Body, nullptr};
+    return register_table(table, &list_rows<Source>);
 }
 
 // The failure text of a fixture whose constructor threw the exception being
@@ -177,9 +227,9 @@ bool register_rows(const Rows& rows, TestDescriptor table) noexcept {
 
 // A fixture test's body: builds the test's object (derived from its fixture)
 // on the test's own thread, runs the body in it, and destroys it however the
-// body ends.
+// body ends; with `row`, a table row's body gets it.
 template <class Test>
-BodyResult run_body_with_fixture() {
+BodyResult run_fixture_once(const void* row) {
     std::optional<Test> test;
     try {
         test.emplace();
@@ -188,8 +238,23 @@ BodyResult run_body_with_fixture() {
     } catch (...) {
         return BodyResult::failed(fixture_failure(Test::verdict_fixture));
     }
-    test->verdict_body();
+    if constexpr (requires { typename Test::verdict_row; }) {
+        test->verdict_body(*static_cast<const typename Test::verdict_row*>(row));
+    } else {
+        test->verdict_body();
+    }
     return BodyResult::success();
+}
+
+// A fresh fixture for each leaf section.
+template <class Test>
+BodyResult run_body_with_fixture() {
+    return run_leaves(&run_fixture_once<Test>, nullptr);
+}
+
+template <class Test>
+BodyResult run_fixture_row(const void* row) {
+    return run_leaves(&run_fixture_once<Test>, row);
 }
 
 }  // namespace detail
@@ -213,16 +278,39 @@ BodyResult run_body_with_fixture() {
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
     [[gnu::noinline]] static void name([[maybe_unused]] ::verdict::Bencher& b)
 
-#define VERDICT_TABLE(name, rows, ...)                                                  \
-    static void name(const ::verdict::detail::RowOf<decltype(rows)>&);                  \
-    [[maybe_unused]] static const bool name##_registered =                              \
-        ::verdict::detail::register_rows<&name>(                                        \
-            rows, ::verdict::detail::describe(                                          \
-                      #name, "VERDICT_TABLE", VERDICT_HERE,                             \
-                      ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),               \
-                      ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{})); \
-    [[gnu::noinline]] static void name(                                                 \
+// The rows of a table, read when the program has started.
+#define VERDICT_DETAIL_ROWS(rows) []() -> decltype(auto) { return (rows); }
+
+#define VERDICT_TABLE(name, rows, ...)                                                         \
+    static void name(const ::verdict::detail::RowOf<decltype(rows)>&);                         \
+    [[maybe_unused]] static const bool name##_registered = ::verdict::detail::register_rows<   \
+        &::verdict::detail::run_body_of_row<&name, ::verdict::detail::RowOf<decltype(rows)>>>( \
+        VERDICT_DETAIL_ROWS(rows),                                                             \
+        ::verdict::detail::describe(                                                           \
+            #name, "VERDICT_TABLE", VERDICT_HERE,                                              \
+            ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                                \
+            ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));                  \
+    [[gnu::noinline]] static void name(                                                        \
         [[maybe_unused]] const ::verdict::detail::RowOf<decltype(rows)>& row)
+
+// A table whose body is a member of a class derived from Fixture, built
+// afresh for each row.
+#define VERDICT_FIXTURE_TABLE(name, Fixture, rows, ...)                                        \
+    namespace {                                                                                \
+    struct name##_fixture final : Fixture {                                                    \
+        static constexpr std::string_view verdict_fixture = #Fixture;                          \
+        using verdict_row = ::verdict::detail::RowOf<decltype(rows)>;                          \
+        void verdict_body(const verdict_row& row);                                             \
+    };                                                                                         \
+    }                                                                                          \
+    [[maybe_unused]] static const bool name##_registered =                                     \
+        ::verdict::detail::register_rows<&::verdict::detail::run_fixture_row<name##_fixture>>( \
+            VERDICT_DETAIL_ROWS(rows),                                                         \
+            ::verdict::detail::describe(                                                       \
+                #name, "VERDICT_FIXTURE_TABLE", VERDICT_HERE,                                  \
+                ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                            \
+                ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));              \
+    [[gnu::noinline]] void name##_fixture::verdict_body([[maybe_unused]] const verdict_row& row)
 
 #define VERDICT_FIXTURE_TEST(name, Fixture, ...)                                                  \
     namespace {                                                                                   \

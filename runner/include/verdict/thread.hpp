@@ -51,8 +51,8 @@ class thread {
     thread() noexcept = default;
 
     template <class F, class... Args>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, thread>) explicit thread(F&& function,
-                                                                              Args&&... args)
+        requires(!std::is_same_v<std::remove_cvref_t<F>, thread>)
+    explicit thread(F&& function, Args&&... args)
         : inner_(
               [test = detail::current_test(), name = detail::running_test_name()](
                   std::stop_token token, std::decay_t<F> fn, std::decay_t<Args>... values) {

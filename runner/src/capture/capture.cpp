@@ -1,5 +1,6 @@
 #include "capture/capture.hpp"
 
+#include "capture/stream_state.hpp"
 #include "console/write_all.hpp"
 
 #include <unistd.h>
@@ -57,40 +58,6 @@ class Immortal {
     alignas(T) unsigned char storage_[sizeof(T)];
 };
 
-// The part of a standard stream's state a test can change and leave behind.
-struct StreamState {
-    std::ios_base::fmtflags flags;
-    std::streamsize precision;
-    std::streamsize width;
-    char fill;
-    std::ios_base::iostate exceptions;
-    std::ios_base::iostate state;
-
-    static StreamState of(const std::ostream& stream) {
-        return {stream.flags(), stream.precision(),  stream.width(),
-                stream.fill(),  stream.exceptions(), stream.rdstate()};
-    }
-
-    // Writes only what differs: a stream other tests use at the same time is
-    // left alone unless a test changed it.
-    void restore(std::ostream& stream) const {
-        if (stream.rdstate() != state) stream.clear(state);
-        if (stream.exceptions() != exceptions) stream.exceptions(exceptions);
-        if (stream.flags() != flags) stream.flags(flags);
-        if (stream.precision() != precision) stream.precision(precision);
-        if (stream.width() != width) stream.width(width);
-        if (stream.fill() != fill) stream.fill(fill);
-    }
-};
-
-std::array<std::ostream*, 3> standard_streams() {
-    return {&std::cout, &std::cerr, &std::clog};
-}
-
-// The streams as the run found them; set once, before any test starts.
-std::array<StreamState, 3> stream_baseline;
-std::atomic<bool> baseline_taken{false};
-
 }  // namespace
 
 ScopedCapture::ScopedCapture(OutputBuffer& buffer, std::mutex* lock)
@@ -131,23 +98,8 @@ void install_output_router() {
         std::cout.rdbuf(&out.get());
         std::cerr.rdbuf(&err.get());
         std::clog.rdbuf(&err.get());
-        // Reading the fill also settles it, so later reads change nothing.
-        const auto streams = standard_streams();
-        for (std::size_t i = 0; i < streams.size(); ++i) {
-            stream_baseline[i] = StreamState::of(*streams[i]);
-        }
-        baseline_taken.store(true, std::memory_order_release);
+        take_stream_baseline();
     });
-}
-
-void restore_stream_state() noexcept {
-    if (!baseline_taken.load(std::memory_order_acquire)) return;
-    const auto streams = standard_streams();
-    try {
-        for (std::size_t i = 0; i < streams.size(); ++i) stream_baseline[i].restore(*streams[i]);
-    } catch (const std::ios_base::failure&) {
-        // The baseline's own state and exceptions mask never throw together.
-    }
 }
 
 void flush_standard_output() noexcept {

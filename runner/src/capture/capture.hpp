@@ -34,12 +34,8 @@ class ScopedCapture {
 bool append_to_capture(std::string_view bytes);
 
 // Routes the standard streams through the per-thread capture and notes their
-// format and error state as the run found them; idempotent.
+// state as the run found them (see StreamWatch); idempotent.
 void install_output_router();
-
-// Puts back the standard streams' format, exceptions mask and error state
-// as the run found them, where a test changed them.
-void restore_stream_state() noexcept;
 
 // Hands what C stdio and the standard streams hold to the system, so that
 // nothing printed is lost and it appears where it was printed. A reader that

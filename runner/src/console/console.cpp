@@ -26,6 +26,7 @@ std::string describe_errno(int error) {
 }
 
 void Sink::write(std::string_view bytes) const {
+    flush_pending_stdio();
     const ReportWrite writing;
     check(write_all(fd_, bytes));
 }
@@ -36,6 +37,7 @@ void Sink::write(std::span<const std::string> pieces) const {
     for (const std::string& piece : pieces) {
         vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
     }
+    flush_pending_stdio();
     const ReportWrite writing;
     check(write_all(fd_, vectors));
 }

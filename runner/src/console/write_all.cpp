@@ -1,11 +1,13 @@
 #include "console/write_all.hpp"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 
 namespace verdict {
@@ -69,6 +71,17 @@ void discard_pipe_signal() noexcept {
     const sigset_t pipe = pipe_signal();
     const timespec now{0, 0};
     static_cast<void>(sigtimedwait(&pipe, nullptr, &now));
+}
+
+void flush_pending_stdio() noexcept {
+    for (std::FILE* file : {stdout, stderr}) {
+        // Read without the stream's lock: a test printing at this moment
+        // makes it stale at worst, and the flush at the end of its test
+        // catches up.
+        if (__fpending(file) == 0) continue;
+        const PipeSignalBlock block;
+        if (std::fflush(file) != 0 && errno == EPIPE) discard_pipe_signal();
+    }
 }
 
 int write_all(int fd, std::span<iovec> pieces) noexcept {

@@ -49,6 +49,12 @@ class PipeSignalBlock {
 // while it was blocked, so that it never arrives later.
 void discard_pipe_signal() noexcept;
 
+// Flushes C stdio's standard output and error when they hold output not yet
+// written, so that what a program printed before a write of the runner's
+// stands before it. Costs a look at each buffer when they are empty. Takes
+// the streams' locks: not for signal handlers.
+void flush_pending_stdio() noexcept;
+
 // What write_all returns when the system took no byte and gave no error.
 inline constexpr int wrote_nothing = -1;
 

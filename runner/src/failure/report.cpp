@@ -64,6 +64,7 @@ class ReportWriter {
             }
         }
         // A report that cannot be written is lost; the test still fails.
+        flush_pending_stdio();
         static_cast<void>(write_all(STDERR_FILENO, piece));
     }
 

@@ -1,7 +1,6 @@
 #include "failure/test_state.hpp"
 
 #include <cxxabi.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +10,11 @@
 #include <new>
 #include <typeinfo>
 
+#include "sections/section_path.hpp"
+#include "console/write_all.hpp"
+#include "failure/memory_reserve.hpp"
+#include "failure/terminate.hpp"
+#include "failure/thread_name.hpp"
 #include "verdict/check.hpp"
 #include "verdict/test.hpp"
 #include "verdict/thread.hpp"
@@ -22,7 +26,10 @@ thread_local TestState* current_state = nullptr;
 
 std::atomic<std::size_t> stray_failures{0};
 
-std::terminate_handler previous_terminate = nullptr;
+// A check failed in this forked child.
+std::atomic<bool> child_failed{false};
+
+constexpr int child_failure_status = 101;
 
 // Marks the current test, or counts against the run on a thread of no test.
 void mark(std::optional<std::string_view> text, std::string_view type = {}) {
@@ -33,7 +40,28 @@ void mark(std::optional<std::string_view> text, std::string_view type = {}) {
     }
 }
 
+// A forked child's report goes straight to standard error: its capture
+// buffer is a copy nobody reads, and a lock another thread held at the fork
+// stays held in the child for good.
+void report_in_forked_child(std::string_view message, SourcePosition where) {
+    child_failed.store(true, std::memory_order_relaxed);
+    std::string report = "\nthread '";
+    report += current_thread_name();
+    report += "' (";
+    report += std::to_string(current_thread_id());
+    report += ") panicked at ";
+    report += where.file;
+    report += ':' + std::to_string(where.line) + ':' + std::to_string(where.column) + ":\n";
+    report += message;
+    report += '\n';
+    static_cast<void>(write_all(STDERR_FILENO, report));
+}
+
 void report_and_mark(const std::string& message, SourcePosition where) {
+    if (in_forked_child()) {
+        report_in_forked_child(message, where);
+        return;
+    }
     mark(message);
     report_failure(message, {where.file, where.line, where.column});
 }
@@ -49,19 +77,36 @@ void or_out_of_memory(Do&& action) noexcept {
     }
 }
 
-bool handling_end_of_test() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    return type != nullptr && *type == typeid(detail::EndTest);
+// what() as text; a null what() has none.
+std::optional<std::string_view> what_text(const std::exception& error) {
+    const char* what = error.what();
+    if (what == nullptr) return std::nullopt;
+    return std::string_view(what);
 }
 
-// A failed check's exception that left a thread of no test: the failure is
-// reported and counted already, so only that thread ends. Its stack is not
-// unwound, as with any exception that finds no handler, and a join on it
-// still returns.
-[[noreturn]] void end_stray_thread() {
-    if (handling_end_of_test() && ::gettid() != ::getpid()) ::syscall(SYS_exit, 0);
-    if (previous_terminate != nullptr) previous_terminate();
-    std::abort();
+void record_value_that_is_not_text(ReportPosition where) {
+    std::string type;
+    or_out_of_memory([&] { type = detail::current_exception_type(); });
+    or_out_of_memory([&] { mark(std::nullopt, type); });
+    or_out_of_memory([&] {
+        report_failure("test failed with a value of type `" + type + "` that is not text", where);
+    });
+}
+
+// An exception left a forked child's body: it is told, and the child exits.
+[[noreturn]] void leave_forked_child_with_current_exception() noexcept {
+    try {
+        throw;
+    } catch (const detail::EndTest&) {
+        // Reported where it was thrown.
+    } catch (const std::exception& error) {
+        static_cast<void>(write_all(STDERR_FILENO, "\nforked child of a test failed: "));
+        static_cast<void>(write_all(STDERR_FILENO, what_text(error).value_or("")));
+        static_cast<void>(write_all(STDERR_FILENO, "\n"));
+    } catch (...) {
+        static_cast<void>(write_all(STDERR_FILENO, "\nforked child of a test failed\n"));
+    }
+    ::_exit(child_failure_status);
 }
 
 }  // namespace
@@ -113,22 +158,26 @@ TestState* current_test_state() {
 }
 
 void record_current_exception(ReportPosition where) {
+    if (in_forked_child()) leave_forked_child_with_current_exception();
     try {
         throw;
     } catch (const detail::EndTest&) {
         // Marked and reported where it was thrown.
     } catch (const std::exception& error) {
-        or_out_of_memory([&] { mark(std::string_view(error.what())); });
-        report_failure(error.what(), where);
+        // The test may still hold all the memory there is.
+        if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) release_memory_reserve();
+        const std::optional<std::string_view> text = what_text(error);
+        if (!text) return record_value_that_is_not_text(where);
+        or_out_of_memory([&] { mark(*text); });
+        report_failure(*text, where);
     } catch (...) {
-        std::string type;
-        or_out_of_memory([&] { type = detail::current_exception_type(); });
-        or_out_of_memory([&] { mark(std::nullopt, type); });
-        or_out_of_memory([&] {
-            report_failure("test failed with a value of type `" + type + "` that is not text",
-                           where);
-        });
+        record_value_that_is_not_text(where);
     }
+}
+
+void leave_forked_child(bool failed) noexcept {
+    const bool any_failed = failed || child_failed.load(std::memory_order_relaxed);
+    ::_exit(any_failed ? child_failure_status : 0);
 }
 
 std::size_t stray_failure_count() {
@@ -136,22 +185,27 @@ std::size_t stray_failure_count() {
 }
 
 void install_stray_failure_handler() {
-    static std::once_flag once;
-    std::call_once(once, [] { previous_terminate = std::set_terminate(end_stray_thread); });
+    install_terminate_handler();
+    hold_memory_reserve();
 }
 
 void fail(std::string message, SourcePosition where) {
-    report_and_mark(message, where);
+    report_and_mark(message + section_path_note(), where);
+    // A child leaves the body at once: unwinding would take it into the runner.
+    if (in_forked_child()) ::_exit(child_failure_status);
+    note_check_throw();
     throw detail::EndTest{};
 }
 
 void fail_and_go_on(std::string message, SourcePosition where) {
-    report_and_mark(message, where);
+    report_and_mark(message + section_path_note(), where);
 }
 
 void skip(std::string_view reason, SourcePosition where) {
+    if (in_forked_child()) leave_forked_child(false);
     if (current_state == nullptr) fail("VERDICT_SKIP is for a test's own threads", where);
     current_state->mark_skipped(reason);
+    note_check_throw();
     throw detail::EndTest{};
 }
 
@@ -171,11 +225,11 @@ std::string fixture_failure(std::string_view fixture) {
     try {
         throw;
     } catch (const std::exception& error) {
-        text += error.what();
+        if (const auto what = what_text(error)) return text + std::string(*what);
     } catch (...) {
-        text += "it threw a value of type `" + current_exception_type() + '`';
+        // Named by its type below.
     }
-    return text;
+    return text + "it threw a value of type `" + current_exception_type() + '`';
 }
 
 TestState* current_test() noexcept {
@@ -190,6 +244,7 @@ void run_for_test(TestState* test, void (*body)(void*), void* context) noexcept 
     } catch (...) {
         record_current_exception(test != nullptr ? test->position() : ReportPosition{});
     }
+    if (in_forked_child()) leave_forked_child(false);
 }
 
 }  // namespace detail

@@ -69,11 +69,17 @@ class ScopedTestState {
 // check's own exception is already recorded and adds nothing.
 void record_current_exception(ReportPosition where);
 
+// A forked child leaves a test body here: it exits at once, touching nothing
+// of the runner's, with status 101 when the body `failed` or a check failed
+// in the child, else 0.
+[[noreturn]] void leave_forked_child(bool failed) noexcept;
+
 // Failed checks on threads that work for no test; each makes the run fail.
 [[nodiscard]] std::size_t stray_failure_count();
 
-// Lets a failed check end a thread that works for no test without ending
-// the process (the exception it throws has nowhere to go there); idempotent.
+// Lets a failed check end a thread that works for no test, or give up a
+// test's thread, without ending the process (the exception it throws has
+// nowhere to go there), and takes the memory reserve; idempotent.
 void install_stray_failure_handler();
 
 }  // namespace verdict

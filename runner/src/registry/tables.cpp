@@ -1,6 +1,7 @@
 #include "registry/tables.hpp"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "registry/order.hpp"
@@ -48,7 +49,10 @@ void check_shared_labels(std::string& out, const std::string& prefix,
     for (std::size_t first = 0; first < order.size();) {
         std::size_t end = first + 1;
         while (end < order.size() && rows[order[end]].label == rows[order[first]].label) ++end;
-        if (end - first > 1) shared.emplace_back(order.begin() + first, order.begin() + end);
+        if (end - first > 1) {
+            const auto group = std::span(order).subspan(first, end - first);
+            shared.emplace_back(group.begin(), group.end());
+        }
         first = end;
     }
     std::ranges::sort(shared, {}, [](const auto& group) { return group.front(); });

@@ -8,17 +8,17 @@ CoreSharing::CoreSharing() {
 }
 
 bool CoreSharing::pin(pid_t tid, int cpu) {
-    if (!enabled() || cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed_)) return false;
+    if (!enabled() || cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(static_cast<std::size_t>(cpu), &allowed_)) return false;
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
+    CPU_SET(static_cast<std::size_t>(cpu), &one);
     return set_mask(tid, one);
 }
 
 bool CoreSharing::leave(int cpu) {
     if (!enabled() || cpu < 0 || cpu >= CPU_SETSIZE) return false;
     cpu_set_t others = allowed_;
-    CPU_CLR(cpu, &others);
+    CPU_CLR(static_cast<std::size_t>(cpu), &others);
     if (CPU_COUNT(&others) == 0 || !set_mask(0, others)) return false;
     release(0);
     return true;

@@ -3,7 +3,9 @@
 #include <new>
 #include <variant>
 
+#include "failure/memory_reserve.hpp"
 #include "failure/report.hpp"
+#include "failure/terminate.hpp"
 #include "failure/test_state.hpp"
 #include "run/outcome.hpp"
 #include "run/test_guard.hpp"
@@ -36,6 +38,7 @@ void run_body(const TestDescriptor& test, Bencher& bencher, TestState& state) {
                            [](const BoundBody& bound) { return bound.fn(bound.context); },
                        },
                        test.body);
+        if (in_forked_child()) leave_forked_child(!result.ok());
         if (result.ok()) return;
         state.mark_failed(*result.failure);
         report_failure(*result.failure, position_of(test));
@@ -49,36 +52,85 @@ BodyEnd end_of(const TestState& state) {
     return {true, state.payload_text(), state.payload_type()};
 }
 
+// One test's run on the calling thread: what it needs and what it found.
+class TestRun {
+  public:
+    TestRun(const TestDescriptor& test, const RunFlags& flags)
+        : test_(test),
+          flags_(flags),
+          measure_(flags.bench_as_bench && is_benchmark(test.body)),
+          bencher_(measure_ ? Bencher::Mode::Measure : Bencher::Mode::Once),
+          state_(flags.capture ? &result_.output : nullptr, position_of(test)) {}
+
+    void body() { run_body(test_, bencher_, state_); }
+    [[nodiscard]] TestState& state() { return state_; }
+
+    // The result, once the body has ended whichever way.
+    [[nodiscard]] TestResult finish() {
+        const BodyEnd end = end_of(state_);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_);
+        if (measure_ && !end.failed) {
+            result_.outcome = {OutcomeKind::Bench, {}, bencher_.summary()};
+            return std::move(result_);
+        }
+        if (flags_.timed) result_.exec_time = elapsed;
+        try {
+            result_.outcome = determine_outcome(test_, end);
+        } catch (const std::bad_alloc&) {
+            result_.outcome = {OutcomeKind::Failed};
+        }
+        if (auto reason = state_.skip_reason(); reason && !end.failed) {
+            result_.outcome = {OutcomeKind::Ignored, std::move(*reason)};
+            result_.exec_time.reset();
+        }
+        return std::move(result_);
+    }
+
+  private:
+    const TestDescriptor& test_;
+    RunFlags flags_;
+    TestResult result_{&test_, {}, std::nullopt, {}};
+    bool measure_;
+    Bencher bencher_;
+    Clock::time_point start_ = Clock::now();
+    TestState state_;
+};
+
+// What the thread hands over when its test is given up (see run_test).
+struct GiveUp {
+    TestRun& run;
+    TestGuard& guard;
+    ResultSink& sink;
+
+    static void hand_over(void* context) noexcept {
+        auto& give_up = *static_cast<GiveUp*>(context);
+        give_up.guard.end();
+        try {
+            give_up.sink.deliver(give_up.run.finish());
+        } catch (const std::bad_alloc&) {
+            give_up.sink.deliver(TestResult{nullptr, {OutcomeKind::Failed}, std::nullopt, {}});
+        }
+    }
+};
+
 }  // namespace
 
-TestResult run_test(const TestDescriptor& test, const RunFlags& flags) {
-    TestResult result{&test, {}, std::nullopt, {}};
-    const bool measure = flags.bench_as_bench && is_benchmark(test.body);
-    Bencher bencher(measure ? Bencher::Mode::Measure : Bencher::Mode::Once);
-    const auto start = Clock::now();
-    TestState state(flags.capture ? &result.output : nullptr, position_of(test));
+TestResult run_test(const TestDescriptor& test, const RunFlags& flags, ResultSink* give_up_to) {
+    hold_memory_reserve();
+    TestRun run(test, flags);
     {
-        const TestGuard guard(test, flags.capture);
-        const ScopedTestState working(state);
-        run_body(test, bencher, state);
+        TestGuard guard(test, flags.capture);
+        const ScopedTestState working(run.state());
+        std::optional<GiveUp> give_up;
+        std::optional<GiveUpPoint> point;
+        if (give_up_to != nullptr) {
+            give_up.emplace(GiveUp{run, guard, *give_up_to});
+            point.emplace(&GiveUp::hand_over, &*give_up);
+        }
+        run.body();
     }
-    const BodyEnd end = end_of(state);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
-    if (measure && !end.failed) {
-        result.outcome = {OutcomeKind::Bench, {}, bencher.summary()};
-        return result;
-    }
-    if (flags.timed) result.exec_time = elapsed;
-    try {
-        result.outcome = determine_outcome(test, end);
-    } catch (const std::bad_alloc&) {
-        result.outcome = {OutcomeKind::Failed};
-    }
-    if (auto reason = state.skip_reason(); reason && !end.failed) {
-        result.outcome = {OutcomeKind::Ignored, std::move(*reason)};
-        result.exec_time.reset();
-    }
-    return result;
+    return run.finish();
 }
 
 RunFlags flags_of(const Options& options) {

@@ -16,8 +16,24 @@ struct RunFlags {
 
 [[nodiscard]] RunFlags flags_of(const Options& options);
 
+// Where a test's result goes when the thread that ran it cannot return it.
+class ResultSink {
+  public:
+    virtual void deliver(TestResult result) noexcept = 0;
+
+  protected:
+    ResultSink() = default;
+    ~ResultSink() = default;
+    ResultSink(const ResultSink&) = default;
+    ResultSink& operator=(const ResultSink&) = default;
+};
+
 // Runs one test on the calling thread: capture, body, outcome. Anything the
-// body throws becomes a failure.
-[[nodiscard]] TestResult run_test(const TestDescriptor& test, const RunFlags& flags);
+// body throws becomes a failure. A stopping check that fails where its
+// exception cannot leave (a destructor) gives the test up: its result goes
+// to `give_up_to` and the calling thread ends without returning, its stack
+// left as it stands. Without a sink, that ends the process.
+[[nodiscard]] TestResult run_test(const TestDescriptor& test, const RunFlags& flags,
+                                  ResultSink* give_up_to = nullptr);
 
 }  // namespace verdict

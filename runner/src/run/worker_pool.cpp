@@ -68,6 +68,8 @@ struct WorkerPool::Worker {
     std::atomic<bool> pinned{false};
     std::atomic<pid_t> tid{0};
     std::atomic<bool> last_short{false};
+    // Its thread ended with its test (see run_test); set before the result goes out.
+    std::atomic<bool> given_up{false};
     SpinGate spin_gate;
     // The job, written by the runner before has_job.
     std::size_t index = 0;
@@ -100,7 +102,8 @@ struct WorkerPool::Worker {
             const TestDescriptor job = test;
             set_current_thread_name(job.name);
             const auto start = Clock::now();
-            TestResult result = run_test(job, shared.flags);
+            GivenUp given_up_result{*this, *shared.channel, job_index};
+            TestResult result = run_test(job, shared.flags, &given_up_result);
             const bool short_run = Clock::now() - start < short_test;
             last_short.store(short_run, std::memory_order_relaxed);
             shared.last_short.store(short_run, std::memory_order_relaxed);
@@ -109,6 +112,19 @@ struct WorkerPool::Worker {
             shared.channel->push(job_index, std::move(result));
         }
     }
+
+    // The result of a test whose thread was given up: the worker is gone.
+    struct GivenUp final : ResultSink {
+        GivenUp(Worker& worker, ResultChannel& channel, std::size_t index)
+            : worker(worker), channel(channel), index(index) {}
+        void deliver(TestResult result) noexcept override {
+            worker.given_up.store(true, std::memory_order_release);
+            channel.push(index, std::move(result));
+        }
+        Worker& worker;
+        ResultChannel& channel;
+        std::size_t index;
+    };
 
     // After a short test the runner waits awake for the next result on its
     // own processor, and every result goes through it: a worker woken onto
@@ -231,6 +247,10 @@ void WorkerPool::finished(std::size_t index) {
     if (it == busy_.end()) return;
     Worker* worker = it->second;
     busy_.erase(it);
+    if (worker->given_up.load(std::memory_order_acquire)) {
+        retire(*worker);
+        return;
+    }
     if (waiting_.empty()) {
         idle_.push_back(worker);
         return;
@@ -238,6 +258,23 @@ void WorkerPool::finished(std::size_t index) {
     auto [next, test] = std::move(waiting_.front());
     waiting_.pop_front();
     hand(*worker, next, test);
+}
+
+// The worker's thread ended with its test: its stack stays as the test left
+// it, for good, and a new worker takes the next waiting test.
+void WorkerPool::retire(Worker& worker) {
+    const auto it = std::find_if(workers_.begin(), workers_.end(),
+                                 [&worker](const auto& held) { return held.get() == &worker; });
+    const auto position = it - workers_.begin();
+    threads_[static_cast<std::size_t>(position)].detach();
+    threads_.erase(threads_.begin() + position);
+    workers_.erase(it);
+    if (waiting_.empty()) return;
+    auto [next, test] = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (start_worker(next, test)) return;
+    if (workers_.empty()) throw FatalError{"failed to spawn thread to run test"};
+    waiting_.emplace_front(next, test);
 }
 
 // A thread that wakes often on the runner's processor while the runner waits

@@ -46,6 +46,7 @@ class WorkerPool {
 
     void hand(Worker& worker, std::size_t index, const TestDescriptor& test);
     [[nodiscard]] bool start_worker(std::size_t index, const TestDescriptor& test);
+    void retire(Worker& worker);
     void keep_runner_alone();
 
     std::size_t max_workers_;

@@ -1,6 +1,7 @@
 #include "text/json.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "text/byte_scan.hpp"
@@ -12,7 +13,7 @@ namespace {
 // What follows the backslash for each byte: 0 for none, 'u' for \u00XX.
 constexpr std::array<char, 256> escapes = [] {
     std::array<char, 256> table{};
-    for (int c = 0; c < 0x20; ++c) table[c] = 'u';
+    for (std::size_t c = 0; c < 0x20; ++c) table[c] = 'u';
     table[0x7F] = 'u';
     table['\b'] = 'b';
     table['\t'] = 't';

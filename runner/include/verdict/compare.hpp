@@ -1,0 +1,93 @@
+#pragma once
+
+// Relational checks and floating-point equality within units in the last
+// place (ULPs).
+//
+//   VERDICT_CHECK_LT(a, b[, message])    a < b      (also LE, GT, GE)
+//   VERDICT_CHECK_FLOAT_EQ(a, b[, ulps]) a and b at most `ulps` (4 unless given)
+//                                        representable values apart
+//
+// and the VERDICT_EXPECT_... forms that go on after a failure.
+
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+#include "verdict/check.hpp"
+
+namespace verdict {
+
+// The failure text of a failed ULP check.
+[[nodiscard]] std::string ulps_failure(std::string_view left, std::string_view right,
+                                       std::string_view distance, std::uint64_t ulps);
+
+template <Then then, Relation relation, class A, class B>
+void check_relation(SourcePosition where, const A& left, const B& right,
+                    std::optional<std::string_view> message = std::nullopt) {
+    if (!detail::holds<relation>(left, right))
+        detail::fail_comparison<then>(symbol(relation), left, right, message, where);
+}
+
+namespace detail {
+
+// The place of a value in the order of all values of its type, as an
+// integer: neighbours differ by one, and -0.0 and 0.0 share one place.
+template <std::floating_point F>
+[[nodiscard]] constexpr std::int64_t ulp_place(F value) {
+    using Bits = std::conditional_t<sizeof(F) == 4, std::uint32_t, std::uint64_t>;
+    using Signed = std::make_signed_t<Bits>;
+    const auto bits = std::bit_cast<Bits>(value);
+    const auto magnitude = static_cast<Signed>(bits & (~Bits{0} >> 1));
+    return (bits >> (sizeof(F) * 8 - 1)) != 0 ? -std::int64_t{magnitude} : magnitude;
+}
+
+// How many representable values lie from `a` to `b`; nothing for NaN.
+template <std::floating_point F>
+[[nodiscard]] constexpr std::optional<std::uint64_t> ulp_distance(F a, F b) {
+    if (a != a || b != b) return std::nullopt;
+    const std::int64_t x = ulp_place(a);
+    const std::int64_t y = ulp_place(b);
+    return x > y ? static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(y)
+                 : static_cast<std::uint64_t>(y) - static_cast<std::uint64_t>(x);
+}
+
+template <Then then, class F>
+[[gnu::cold, gnu::noinline]] void fail_ulps(F left, F right, std::optional<std::uint64_t> distance,
+                                            std::uint64_t ulps, SourcePosition where) {
+    failed<then>(ulps_failure(debug_string(left), debug_string(right),
+                              distance ? debug_string(*distance) : "not a number", ulps),
+                 where);
+}
+
+}  // namespace detail
+
+template <Then then = Then::Stop, std::floating_point A, std::floating_point B>
+void check_float_eq(SourcePosition where, A left, B right, std::uint64_t ulps = 4) {
+    // Compared in the narrower type: a float's neighbours are a float's.
+    using F = std::conditional_t<(sizeof(A) < sizeof(B)), A, B>;
+    const auto distance = detail::ulp_distance(static_cast<F>(left), static_cast<F>(right));
+    if (distance && *distance <= ulps) return;
+    detail::fail_ulps<then>(static_cast<F>(left), static_cast<F>(right), distance, ulps, where);
+}
+
+}  // namespace verdict
+
+#define VERDICT_DETAIL_RELATION(then, relation, ...) \
+    ::verdict::check_relation<then, ::verdict::Relation::relation>(VERDICT_HERE, __VA_ARGS__)
+#define VERDICT_CHECK_LT(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, Less, __VA_ARGS__)
+#define VERDICT_CHECK_LE(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, LessEqual, __VA_ARGS__)
+#define VERDICT_CHECK_GT(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, Greater, __VA_ARGS__)
+#define VERDICT_CHECK_GE(...) \
+    VERDICT_DETAIL_RELATION(::verdict::Then::Stop, GreaterEqual, __VA_ARGS__)
+#define VERDICT_EXPECT_LT(...) VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, Less, __VA_ARGS__)
+#define VERDICT_EXPECT_LE(...) \
+    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, LessEqual, __VA_ARGS__)
+#define VERDICT_EXPECT_GT(...) VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, Greater, __VA_ARGS__)
+#define VERDICT_EXPECT_GE(...) \
+    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, GreaterEqual, __VA_ARGS__)
+#define VERDICT_CHECK_FLOAT_EQ(...) ::verdict::check_float_eq(VERDICT_HERE, __VA_ARGS__)
+#define VERDICT_EXPECT_FLOAT_EQ(...) \
+    ::verdict::check_float_eq<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)

@@ -1,0 +1,168 @@
+// What the runner makes of test bodies that leave the wrong way
+// (test_body_suite.cpp): each such test ends with a result of its own and the
+// run goes on to its summary, never hanging or crashing. Every run is bounded
+// by a timeout, as the faults shown here used to hang.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+
+namespace {
+
+using test_support::ProcessOptions;
+using test_support::ProcessResult;
+
+const std::string suite = TEST_BODY_SUITE_PATH;
+
+// Status of a run the timeout ended.
+constexpr int timed_out = 124;
+
+ProcessResult run_suite(std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/timeout", "-k", "5", "60", suite});
+    ProcessOptions options;
+    for (const char* name : {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_BACKTRACE"}) {
+        options.env[name] = std::nullopt;
+    }
+    return test_support::run_process(args, options);
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> exact(const std::vector<std::string>& tests,
+                               const std::vector<std::string>& more) {
+    std::vector<std::string> args{"--exact"};
+    args.insert(args.end(), tests.begin(), tests.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+void expect_failed_run(const ProcessResult& result, const std::string& summary) {
+    EXPECT_NE(result.status, timed_out);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 101);
+    EXPECT_TRUE(contains(result.out, "test result: FAILED. " + summary));
+}
+
+TEST(DestructorCheck, FailsItsTestWithTheReportAndTheRunGoesOn) {
+    const std::vector<std::string> failing{
+        "destructor_check_fails",
+        "destructor_check_fails_while_unwinding",
+        "fixture_destructor_check_fails",
+        "destructor_check_fails_on_a_test_thread",
+    };
+    std::vector<std::string> tests = failing;
+    tests.push_back("passes");
+    for (const char* threads : {"1", "3"}) {
+        for (const char* capture : {"--show-output", "--nocapture"}) {
+            const ProcessResult result =
+                run_suite(exact(tests, {"--test-threads", threads, capture}));
+            SCOPED_TRACE(std::string(threads) + " " + capture + "\n" + result.out + result.err);
+            expect_failed_run(result, "1 passed; 4 failed;");
+            for (const std::string& test : failing) {
+                EXPECT_TRUE(contains(result.out, "test " + test + " ... FAILED\n")) << test;
+            }
+            const std::string all = result.out + result.err;
+            EXPECT_TRUE(contains(all, "\nthe file was closed\n"));
+            EXPECT_TRUE(contains(all, "\nthe first failure\n"));
+            EXPECT_TRUE(contains(all, "the fixture's file was closed"));
+        }
+    }
+}
+
+TEST(NullWhat, IsAFailureThatNamesTheType) {
+    const std::vector<std::string> tests{
+        "throws_null_what",
+        "throws_null_what_expecting_text",
+        "throws_null_what_on_a_test_thread",
+        "fixture_throws_null_what",
+        "checks_null_what_text",
+    };
+    const ProcessResult result = run_suite(exact(tests, {"--test-threads", "1"}));
+    SCOPED_TRACE(result.out + result.err);
+    expect_failed_run(result, "0 passed; 5 failed;");
+    for (std::string test : tests) {
+        if (test == "throws_null_what_expecting_text") test += " - should panic";
+        EXPECT_TRUE(contains(result.out, "test " + test + " ... FAILED\n")) << test;
+    }
+    EXPECT_TRUE(contains(result.out,
+                         "test failed with a value of type `(anonymous "
+                         "namespace)::NullWhat` that is not text\n"));
+    EXPECT_TRUE(contains(result.out, "found non-string value: `(anonymous namespace)::NullWhat`"));
+    EXPECT_TRUE(contains(result.out,
+                         "the fixture `NullWhatFixture` failed to construct: it "
+                         "threw a value of type `(anonymous namespace)::NullWhat`"));
+    EXPECT_TRUE(contains(result.out, "with what() \"some text\", but its what() is \"\""));
+}
+
+TEST(ForkedChild, LeavesTheBodyByExitingAtOnce) {
+    // Each test checks its child's status: 0 when the child left the body
+    // normally, 101 when it failed.
+    const std::vector<std::string> tests{
+        "forked_child_returns",
+        "forked_child_fails_check",
+        "forked_child_expect_fails",
+        "forked_child_throws",
+        "forked_child_of_a_test_thread_returns",
+    };
+    for (const char* threads : {"1", "2"}) {
+        for (const char* capture : {"--show-output", "--nocapture"}) {
+            const ProcessResult result =
+                run_suite(exact(tests, {"--test-threads", threads, capture}));
+            SCOPED_TRACE(std::string(threads) + " " + capture + "\n" + result.out + result.err);
+            EXPECT_EQ(result.signal, 0);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_TRUE(contains(result.out, "test result: ok. 5 passed; 0 failed;"));
+            // The runner's report appears once: the children never reached it.
+            EXPECT_EQ(result.out.find("test result:"), result.out.rfind("test result:"));
+            // A child's failure is told on standard error, where the test's own
+            // capture cannot reach.
+            if (std::string(capture) == "--show-output") {
+                EXPECT_TRUE(contains(result.err, "failed in the child"));
+                EXPECT_TRUE(contains(result.err, "went on in the child"));
+                EXPECT_TRUE(contains(result.err, "thrown in the child"));
+            }
+        }
+    }
+}
+
+TEST(StreamState, ATestsOwnChangesHoldWhileOthersEnd) {
+    const ProcessResult result =
+        run_suite(exact({"stream_1_sets_hex", "stream_2_ends", "stream_3_starts"},
+                        {"--test-threads", "2", "--show-output"}));
+    SCOPED_TRACE(result.out + result.err);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(contains(result.out, "---- stream_1_sets_hex stdout ----\nff\n"));
+}
+
+TEST(StreamState, LocaleAndBufferDoNotReachTheNextTest) {
+    for (const char* leaker : {"stream_imbues_grouping", "stream_swaps_buffer"}) {
+        const ProcessResult result = run_suite(
+            exact({leaker, "stream_prints_plain"}, {"--test-threads", "1", "--show-output"}));
+        SCOPED_TRACE(result.out + result.err);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(
+            contains(result.out, "---- stream_prints_plain stdout ----\n1234567 printed plain\n"));
+    }
+}
+
+TEST(OutOfMemory, ATestHoldingAllMemoryFailsAndTheRunGoesOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for an address space limit";
+#endif
+    for (const char* capture : {"--show-output", "--nocapture"}) {
+        const ProcessResult result =
+            run_suite(exact({"hoards_memory", "passes"}, {"--test-threads", "2", capture}));
+        SCOPED_TRACE(std::string(capture) + "\n" + result.out + result.err);
+        expect_failed_run(result, "1 passed; 1 failed;");
+        EXPECT_TRUE(contains(result.out, "test hoards_memory ... FAILED\n"));
+        EXPECT_TRUE(contains(result.out, "test passes ... ok\n"));
+        EXPECT_TRUE(contains(result.out + result.err, "std::bad_alloc"));
+    }
+}
+
+}  // namespace
