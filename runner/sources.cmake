@@ -36,9 +36,9 @@ set(VERDICT_RUNNER_SOURCES
     src/capture/output_buffer.cpp
     src/capture/stream_state.cpp
     src/checks/exception_text.cpp
-    src/console/console.cpp
-    src/console/output_file.cpp
-    src/console/write_all.cpp
+    src/engine/engine_files.cpp
+    src/engine/engine_settings.cpp
+    src/events/listener_list.cpp
     src/failure/backtrace.cpp
     src/failure/crash_report.cpp
     src/failure/fatal_signal.cpp
@@ -48,24 +48,27 @@ set(VERDICT_RUNNER_SOURCES
     src/failure/terminate.cpp
     src/failure/test_state.cpp
     src/failure/thread_name.cpp
-    src/formats/console_base.cpp
+    src/formats/console_formatter.cpp
     src/formats/json.cpp
     src/formats/junit.cpp
     src/formats/log.cpp
-    src/formats/make_formatter.cpp
     src/formats/pretty.cpp
+    src/formats/report.cpp
     src/formats/result_words.cpp
-    src/formats/tee.cpp
     src/formats/terse.cpp
+    src/formats/xml_line.cpp
     src/main.cpp
+    src/output/colours.cpp
+    src/output/output_file.cpp
+    src/output/sink.cpp
+    src/output/write_all.cpp
     src/registry/order.cpp
     src/registry/registry.cpp
     src/registry/tables.cpp
     src/run/core_sharing.cpp
-    src/run/outcome.cpp
+    src/run/outcome_rules.cpp
     src/run/parker.cpp
     src/run/run.cpp
-    src/run/sharding.cpp
     src/run/test_thread.cpp
     src/run/worker_pool.cpp
     src/sections/sections.cpp)

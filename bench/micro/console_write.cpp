@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "console/write_all.hpp"
+#include "output/write_all.hpp"
 
 namespace {
 

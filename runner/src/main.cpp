@@ -2,30 +2,28 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 #include <variant>
 
 #include "capture/capture.hpp"
-#include "console/console.hpp"
-#include "console/write_all.hpp"
+#include "engine/engine_files.hpp"
 #include "env.hpp"
 #include "failure/backtrace.hpp"
 #include "failure/fatal_signal.hpp"
 #include "failure/report.hpp"
 #include "failure/test_state.hpp"
 #include "fatal.hpp"
-#include "formats/formatter.hpp"
-#include "formats/junit.hpp"
-#include "formats/log.hpp"
+#include "formats/report.hpp"
 #include "formats/result_words.hpp"
-#include "formats/tee.hpp"
 #include "options/command_line.hpp"
+#include "output/sink.hpp"
+#include "output/write_all.hpp"
 #include "run/run.hpp"
-#include "run/sharding.hpp"
 #include "selection/selection.hpp"
-#include "terminal/palette.hpp"
 #include "verdict/check.hpp"
+#include "verdict/registry.hpp"
 
 namespace verdict {
 namespace {
@@ -69,77 +67,11 @@ std::uint64_t clock_seed() {
     return static_cast<std::uint64_t>(nanos);
 }
 
-bool colour_enabled(const Options& options) {
-    if (options.format == Format::Json || options.format == Format::Junit) return false;
-    switch (options.color) {
-        case ColorChoice::Always:
-            return true;
-        case ColorChoice::Never:
-            return false;
-        case ColorChoice::Auto:
-            break;
-    }
-    return !options.nocapture && ::isatty(STDOUT_FILENO) == 1;
-}
-
 template <class T>
 T or_stop(std::variant<T, BadSetting> value) {
     if (auto* bad = std::get_if<BadSetting>(&value)) throw FatalError{bad->message};
     return std::get<T>(std::move(value));
 }
-
-std::optional<FileIdentity> identity(const std::optional<OutputFile>& file) {
-    return file ? std::optional(file->identity()) : std::nullopt;
-}
-
-// `formatter`, with the log file, when there is one, hearing every event after it.
-std::unique_ptr<Formatter> with_log(std::unique_ptr<Formatter> formatter,
-                                    std::optional<OutputFile>& log) {
-    if (!log) return formatter;
-    return std::make_unique<TeeFormatter>(std::move(formatter),
-                                          std::make_unique<LogFormatter>(*log));
-}
-
-// The formats a run reports to, in the order they hear each event: the
-// console's, the build engine's JUnit copy (XML_OUTPUT_FILE) whatever the
-// console shows, and the log file. Opens the copy's file, refuses files that
-// are one, then empties them. Holds what the formats write to, so it stays
-// where it is made.
-class RunFormats {
-  public:
-    RunFormats(const FormatContext& context, const Options& options, const EngineSettings& engine,
-               std::optional<OutputFile>& log, const std::optional<FileIdentity>& console)
-        : formatter_(make_formatter(context)) {
-        if (engine.xml_output_file) {
-            xml_file_.emplace(*engine.xml_output_file);
-            xml_console_.emplace(Sink(xml_file_->fd()));
-            FormatContext xml_context = context;
-            xml_context.console = &*xml_console_;
-            formatter_ = std::make_unique<TeeFormatter>(
-                std::move(formatter_), std::make_unique<JunitFormatter>(xml_context));
-        }
-        formatter_ = with_log(std::move(formatter_), log);
-        const std::optional<FileIdentity> xml =
-            xml_file_ ? std::optional(xml_file_->identity()) : std::nullopt;
-        refuse_shared_files(options.logfile, identity(log), engine, xml, console);
-        if (log) log->truncate();
-        if (xml_file_) xml_file_->begin();
-    }
-    RunFormats(const RunFormats&) = delete;
-    RunFormats& operator=(const RunFormats&) = delete;
-
-    [[nodiscard]] Formatter& formatter() const { return *formatter_; }
-
-    // The run has ended: the JUnit copy is whole.
-    void finish() {
-        if (xml_file_) xml_file_->finish();
-    }
-
-  private:
-    std::optional<XmlOutput> xml_file_;
-    std::optional<Console> xml_console_;
-    std::unique_ptr<Formatter> formatter_;
-};
 
 // The selected tests of this shard. The status file tells the engine that
 // the runner knows about sharding.
@@ -152,68 +84,41 @@ Selection select_shard(const std::vector<TestDescriptor>& tests, const Options& 
     return selection;
 }
 
-void list(const Options& options, const Selection& selection, std::optional<OutputFile>& log,
-          const std::optional<FileIdentity>& console_file) {
-    refuse_shared_files(options.logfile, identity(log), {}, std::nullopt, console_file);
-    if (log) log->truncate();
-    const Console console{Sink(STDOUT_FILENO)};
-    const auto formatter = with_log(make_formatter({&console, &options, false, 0}), log);
-    list_tests(*formatter, selection);
-}
-
-// The width that lines up the results of the benchmarks that run.
-std::size_t benchmark_name_width(const Options& options, const Selection& selection) {
-    std::size_t width = 0;
-    if (!options.run_benchmarks) return width;
-    for (const TestDescriptor& test : selection.tests) {
-        if (is_benchmark(test.body)) width = std::max(width, test.name.size());
-    }
-    return width;
-}
-
 std::optional<std::uint64_t> shuffle_seed(const Options& options) {
     if (!options.shuffle) return std::nullopt;
     return options.shuffle_seed ? *options.shuffle_seed : clock_seed();
 }
 
-// Runs the selection; false when a selected test failed.
-bool run(const Options& options, const EngineSettings& engine, Selection selection,
-         std::optional<OutputFile>& log, const std::optional<FileIdentity>& console_file,
+// Runs the selection and reports it; false when a selected test failed.
+bool run(const Options& options, const EngineSettings& engine, Selection selection, Report& report,
          std::chrono::steady_clock::time_point started) {
     const EnvLookup env = process_environment();
     const std::size_t threads =
         or_stop(resolve_thread_count(options, env, std::thread::hardware_concurrency()));
-    const std::optional<std::uint64_t> seed = shuffle_seed(options);
-    const Console console{Sink(STDOUT_FILENO),
-                          colour_enabled(options) ? terminal::detect_palette(env) : std::nullopt};
-    const FormatContext context{&console, &options, threads == 1,
-                                benchmark_name_width(options, selection)};
-    RunFormats formats(context, options, engine, log, console_file);
+    report.start_run(engine, threads, selection, env);
     std::optional<PrematureExitMarker> under_way;
     if (engine.premature_exit_file) under_way.emplace(*engine.premature_exit_file);
-    const RunSetup setup{&options, &formats.formatter(), threads, seed, started};
+    const RunSetup setup{&options, &report.listener(), threads, shuffle_seed(options), started};
     const bool passed = run_tests(setup, std::move(selection));
-    formats.finish();
+    report.finish();
     if (under_way) under_way->run_ended();
     return passed;
 }
 
-// Lists or runs the selected tests; false when a selected test failed.
+// Selects the tests, makes the report, then lists or runs them; false when a
+// selected test failed.
 bool list_or_run(const Options& options, const std::vector<TestDescriptor>& tests,
                  const EngineSettings& engine) {
-    // Taken before any file is opened; a report file is never standard output too.
-    const std::optional<FileIdentity> console = identity_of_descriptor(STDOUT_FILENO);
-    // Opened before anything else, emptied only once no other file is the same.
-    std::optional<OutputFile> log;
-    if (options.logfile) log.emplace(open_log_file(*options.logfile));
+    Report report(options);
     // The run time counts from here: selection is part of the run.
     const auto started = std::chrono::steady_clock::now();
     Selection selection = select_shard(tests, options, engine);
     if (options.list) {
-        list(options, selection, log, console);
+        report.start_listing();
+        list_tests(report.listener(), selection);
         return true;
     }
-    return run(options, engine, std::move(selection), log, console, started);
+    return run(options, engine, std::move(selection), report, started);
 }
 
 }  // namespace
@@ -295,6 +200,24 @@ void test_main_static(int argc, const char* const* argv,
         owned.push_back(*test);
     }
     test_main(std::move(args), std::move(owned), std::nullopt);
+}
+
+// The entries for the registered tests sit here, beside the entry they call:
+// the registry only keeps the tests.
+void run_registered(int argc, const char* const* argv) {
+    run_registered(std::vector<std::string>(argv, argv + argc));
+}
+
+void run_registered(std::vector<std::string> args) {
+    test_main(std::move(args), registered_tests(), std::nullopt);
+}
+
+void run_registered(int argc, const char* const* argv, std::span<const int> consumed) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::ranges::find(consumed, i) == consumed.end()) args.emplace_back(argv[i]);
+    }
+    run_registered(std::move(args));
 }
 
 }  // namespace verdict

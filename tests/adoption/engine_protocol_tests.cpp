@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "junit_schema.hpp"
 #include "process.hpp"
 
 namespace {
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 using test_support::lines_of;
 
 const std::string suite = SUITE_PATH;
-const std::string schema = JUNIT_SCHEMA;
 const std::vector<std::string> registered{"alpha", "bravo",   "charlie", "delta",
                                           "echo",  "foxtrot", "golf"};
 
@@ -216,9 +216,7 @@ TEST(XmlOutputFile, HoldsAValidJunitCopyWhateverTheConsoleShows) {
         EXPECT_EQ(result.status, 101);
         EXPECT_EQ(without_times(result.out), without_times(expected.out));
 
-        const auto lint = test_support::run_process(
-            {"/usr/bin/env", "xmllint", "--noout", "--schema", schema, xml});
-        EXPECT_EQ(lint.status, 0) << lint.err;
+        EXPECT_EQ(test_support::junit_file_schema_errors(xml), "");
         const std::string document = read_file(xml);
         EXPECT_NE(document.find(R"(failures="1" tests="3" skipped="1")"), std::string::npos)
             << document;

@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "../formats/junit_schema.hpp"
 #include "e2e_support.hpp"
+#include "junit_schema.hpp"
 
 namespace {
 
 using namespace e2e;
 using test_support::lines_of;
 
-const std::string schema = source_root + "/tests/formats/junit.xsd";
 const std::string seconds = R"(\d+(\.\d+)?)";
 const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 
@@ -199,7 +198,7 @@ TEST(JunitReport, PassingRunIsOneValidLine) {
                               R"(<testcase classname="integration" name=")" + note_test +
                               R"(" time="0"/>)" + R"(<testcase classname="integration" name=")" +
                               summary_test + R"(" time="0"/>)" + suite_tail);
-    EXPECT_EQ(format_test::junit_schema_errors(result.out, schema), "");
+    EXPECT_EQ(test_support::junit_schema_errors(result.out), "");
 }
 
 TEST(JunitReport, BothFailingGiveTwoFailuresWithTheirOutput) {
@@ -219,7 +218,7 @@ TEST(JunitReport, BothFailingGiveTwoFailuresWithTheirOutput) {
                                         failed_case(summary_test, summary_failure) +
                                         escape_regex(suite_tail)))
         << result.out;
-    EXPECT_EQ(format_test::junit_schema_errors(result.out, schema), "");
+    EXPECT_EQ(test_support::junit_schema_errors(result.out), "");
 }
 
 TEST(JunitReport, ReportTimeGivesEachCaseItsTime) {
@@ -234,7 +233,7 @@ TEST(JunitReport, ReportTimeGivesEachCaseItsTime) {
         EXPECT_NE(time, "0");
     }
     EXPECT_EQ(cases, 2u) << result.out;
-    EXPECT_EQ(format_test::junit_schema_errors(result.out, schema), "");
+    EXPECT_EQ(test_support::junit_schema_errors(result.out), "");
 }
 
 TEST(JunitReport, ListingIsThePrettyListing) {

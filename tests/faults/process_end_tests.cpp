@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "junit_schema.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 
@@ -24,7 +25,6 @@ using test_support::ProcessResult;
 using test_support::ScratchDir;
 
 const std::string suite = PROCESS_END_SUITE_PATH;
-const std::string schema = JUNIT_SCHEMA;
 const std::string segfault = "SIGSEGV (segmentation fault)";
 
 // The runner's handlers alone speak of a crash.
@@ -73,12 +73,6 @@ for line in text.split("\n")[:-1]:
     const ProcessResult result = test_support::run_process(
         {"/bin/sh", "-c", "exec python3 -c \"$0\" < \"$1\"", script, input});
     return result.status == 0 ? "" : result.err;
-}
-
-std::string schema_errors(const std::string& path) {
-    const ProcessResult lint =
-        test_support::run_process({"/usr/bin/env", "xmllint", "--noout", "--schema", schema, path});
-    return lint.status == 0 ? "" : lint.err;
 }
 
 TEST(ExitInATest, EndsTheRunWithFailureAfterNamingTheRunningTests) {
@@ -156,7 +150,7 @@ TEST(Crash, LeavesNoCutXmlOutputFile) {
     const ProcessResult result = run_suite({"--exact", "passes", "fails_with_a_report"}, options);
     EXPECT_EQ(result.status, 101);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"test.xml"});
-    EXPECT_EQ(schema_errors(xml), "");
+    EXPECT_EQ(test_support::junit_file_schema_errors(xml), "");
 }
 
 TEST(StopFromOutside, NamesTheRunningTestsAndKeepsItsStatus) {
@@ -234,7 +228,7 @@ TEST(StrayFailure, FailsBothMachineReadableReports) {
     EXPECT_TRUE(contains(document, R"(<failure message="1 check failed on threads that belong )"
                                    R"(to no test; their reports went to standard error")"))
         << document;
-    EXPECT_EQ(schema_errors(xml), "");
+    EXPECT_EQ(test_support::junit_file_schema_errors(xml), "");
 }
 
 TEST(IllFormedName, IsWrittenToJsonWithReplacementCharacters) {

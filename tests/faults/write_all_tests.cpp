@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/write_all.hpp"
+#include "output/write_all.hpp"
 
 namespace {
 

@@ -4,24 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_console.hpp"
+#include "format_support.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using format_test::deliver;
 using format_test::named;
-using format_test::RecordingConsole;
+using format_test::RecordingSink;
 using format_test::result_of;
 using verdict::OutcomeKind;
 
 class JsonLines : public testing::Test {
   protected:
     verdict::JsonFormatter formatter() const {
-        return verdict::JsonFormatter({&recording.console(), &options, false, 0});
+        return verdict::JsonFormatter(recording.context(options));
     }
 
-    RecordingConsole recording;
+    RecordingSink recording;
     verdict::Options options;
 };
 
@@ -110,7 +109,7 @@ TEST_F(JsonLines, ResultCarriesTimeOutputAndExtraByOutcome) {
         options.show_output = c.show_output;
         auto test = named("alpha");
         test.ignore_message = c.ignore_message;
-        deliver(formatter(), result_of(test, c.outcome, c.output, c.time), {});
+        formatter().test_result(result_of(test, c.outcome, c.output, c.time));
         EXPECT_EQ(recording.writes(),
                   std::vector<std::string>{"{ \"type\": \"test\", \"name\": \"alpha\", " +
                                            c.fields + " }\n"})
@@ -122,7 +121,7 @@ TEST_F(JsonLines, NamesAreEscaped) {
     auto json = formatter();
     const auto test = named("say \"hi\"\\now");
     json.test_start(test);
-    deliver(json, result_of(test, {}), {});
+    json.test_result(result_of(test, {}));
     EXPECT_EQ(
         recording.text(),
         "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"say \\\"hi\\\"\\\\now\" }\n"
@@ -131,15 +130,15 @@ TEST_F(JsonLines, NamesAreEscaped) {
 
 TEST_F(JsonLines, BenchmarkResultHasItsOwnType) {
     const auto test = named("encode");
-    deliver(formatter(), result_of(test, {OutcomeKind::Bench, {}, {120, 7, 99'000}}), {});
+    formatter().test_result(result_of(test, {OutcomeKind::Bench, {}, {120, 7, 99'000}}));
     EXPECT_EQ(recording.text(),
               "{ \"type\": \"bench\", \"name\": \"encode\", \"median\": 120, \"deviation\": 7 }\n");
 }
 
 TEST_F(JsonLines, RunEndAlwaysCarriesTheRunTime) {
-    verdict::RunState passing;
+    verdict::RunSummary passing;
     passing.passed = 2;
-    verdict::RunState failing;
+    verdict::RunSummary failing;
     failing.passed = 1;
     failing.failed = 2;
     failing.ignored = 3;

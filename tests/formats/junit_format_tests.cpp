@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "format_support.hpp"
 #include "junit_schema.hpp"
-#include "recording_console.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using format_test::deliver;
 using format_test::named;
-using format_test::RecordingConsole;
+using format_test::RecordingSink;
 using format_test::result_of;
 using verdict::OutcomeKind;
 using verdict::TestKind;
@@ -29,24 +28,24 @@ std::string suite_head(std::size_t failed, std::size_t total, std::size_t skippe
 class JunitDocument : public testing::Test {
   protected:
     verdict::JunitFormatter formatter() const {
-        return verdict::JunitFormatter({&recording.console(), &options, false, 0});
+        return verdict::JunitFormatter(recording.context(options));
     }
 
     // The whole document for a run of these results, each counted as failed or not.
     std::string document_of(const std::vector<verdict::TestResult>& results) const {
         auto junit = formatter();
-        verdict::RunState state;
-        state.total = results.size();
+        verdict::RunSummary summary;
+        summary.total = results.size();
         junit.run_start(results.size(), std::nullopt);
         for (const verdict::TestResult& result : results) {
-            deliver(junit, result, state);
-            if (result.outcome.failed()) ++state.failed;
+            junit.test_result(result);
+            if (result.outcome.failed()) ++summary.failed;
         }
-        junit.run_end(state);
+        junit.run_end(summary);
         return recording.text();
     }
 
-    RecordingConsole recording;
+    RecordingSink recording;
     verdict::Options options;
 };
 
@@ -61,23 +60,23 @@ TEST_F(JunitDocument, HoldsResultsUntilTheRunEndsThenWritesOneLine) {
     junit.run_start(6, 7);
     EXPECT_EQ(recording.text(), declaration);
 
-    verdict::RunState state;
     junit.test_start(quiet);
     junit.timeout(quiet);
-    deliver(junit, result_of(quiet, {}, "chatter"), state);
-    deliver(junit, result_of(plain, {OutcomeKind::Failed}, "a]]>b\nc"), state);
-    deliver(junit, result_of(skipped, {OutcomeKind::Ignored}), state);
-    deliver(junit, result_of(noted, {OutcomeKind::FailedWithNote, "wrong text"}, "x"), state);
-    deliver(junit, result_of(slow, {OutcomeKind::TimeFailed}, "slow", 1250ms), state);
-    deliver(junit, result_of(silent, {OutcomeKind::Failed}), state);
+    junit.test_result(result_of(quiet, {}, "chatter"));
+    junit.test_result(result_of(plain, {OutcomeKind::Failed}, "a]]>b\nc"));
+    junit.test_result(result_of(skipped, {OutcomeKind::Ignored}));
+    junit.test_result(result_of(noted, {OutcomeKind::FailedWithNote, "wrong text"}, "x"));
+    junit.test_result(result_of(slow, {OutcomeKind::TimeFailed}, "slow", 1250ms));
+    junit.test_result(result_of(silent, {OutcomeKind::Failed}));
     // Nothing per test: an interrupted run leaves only the declaration.
     EXPECT_EQ(recording.text(), "");
 
-    state.total = 6;
-    state.passed = 1;
-    state.failed = 4;
-    state.ignored = 1;
-    junit.run_end(state);
+    verdict::RunSummary summary;
+    summary.total = 6;
+    summary.passed = 1;
+    summary.failed = 4;
+    summary.ignored = 1;
+    junit.run_end(summary);
     EXPECT_EQ(recording.text(),
               suite_head(4, 6, 1) +
                   R"(<testcase classname="integration" name="pass_quiet" time="0"/>)"
@@ -187,7 +186,7 @@ TEST_F(JunitDocument, OddNamesNotesAndOutputStayOnOneValidLine) {
             "<failure type=\"assert\"/><system-out><![CDATA[\uFFFD]]></system-out></testcase>" +
             suite_tail);
     EXPECT_EQ(document.find('\n'), document.size() - 1);
-    EXPECT_EQ(format_test::junit_schema_errors(document, JUNIT_SCHEMA), "");
+    EXPECT_EQ(test_support::junit_schema_errors(document), "");
 }
 
 // The schema the documents are checked with holds them to the runner's shape.
@@ -197,7 +196,7 @@ TEST(JunitSchema, RefusesDocumentsOfAnotherShape) {
                       R"( failures="0" tests="1" skipped="0" >)";
     const std::string tail = "<system-out/><system-err/></testsuite></testsuites>";
     const std::string passed = R"(<testcase classname="integration" name="a" time="0.5"/>)";
-    ASSERT_EQ(format_test::junit_schema_errors(head + passed + tail, JUNIT_SCHEMA), "");
+    ASSERT_EQ(test_support::junit_schema_errors(head + passed + tail), "");
     const std::string refused[] = {
         head + R"(<testcase classname="integration" time="0"/>)" + tail,
         head + R"(<testcase classname="integration" name="a"/>)" + tail,
@@ -223,18 +222,19 @@ TEST(JunitSchema, RefusesDocumentsOfAnotherShape) {
         declaration + "<testsuite/>",
     };
     for (const std::string& document : refused) {
-        EXPECT_NE(format_test::junit_schema_errors(document, JUNIT_SCHEMA), "") << document;
+        EXPECT_NE(test_support::junit_schema_errors(document), "") << document;
     }
 }
 
 TEST_F(JunitDocument, ListingReadsAsThePrettyListing) {
     const auto first = named("alpha");
     const auto second = named("beta");
-    auto junit = formatter();
-    junit.list_start();
-    junit.list_test(first, verdict::ListedKind::Test);
-    junit.list_test(second, verdict::ListedKind::Benchmark);
-    junit.list_end(1, 1, 0);
+    options.format = verdict::Format::Junit;
+    const auto listing = verdict::make_format(recording.context(options), true);
+    listing->list_start();
+    listing->list_test(first, verdict::ListedKind::Test);
+    listing->list_test(second, verdict::ListedKind::Benchmark);
+    listing->list_end(1, 1, 0);
     EXPECT_EQ(recording.text(), "alpha: test\nbeta: benchmark\n\n1 test, 1 benchmark\n");
 }
 

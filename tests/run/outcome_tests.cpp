@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/result_words.hpp"
-#include "run/outcome.hpp"
+#include "run/outcome_rules.hpp"
 
 namespace verdict {
 namespace {

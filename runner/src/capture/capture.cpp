@@ -1,7 +1,7 @@
 #include "capture/capture.hpp"
 
 #include "capture/stream_state.hpp"
-#include "console/write_all.hpp"
+#include "output/write_all.hpp"
 
 #include <unistd.h>
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/write_all.hpp"
 #include "failure/running_tests.hpp"
+#include "output/write_all.hpp"
 
 namespace verdict {
 namespace {

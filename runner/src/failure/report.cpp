@@ -11,9 +11,9 @@
 #include <new>
 
 #include "capture/capture.hpp"
-#include "console/write_all.hpp"
 #include "failure/backtrace.hpp"
 #include "failure/thread_name.hpp"
+#include "output/write_all.hpp"
 #include "verdict/check.hpp"
 
 namespace verdict {

@@ -10,11 +10,11 @@
 #include <new>
 #include <typeinfo>
 
-#include "sections/section_path.hpp"
-#include "console/write_all.hpp"
 #include "failure/memory_reserve.hpp"
 #include "failure/terminate.hpp"
 #include "failure/thread_name.hpp"
+#include "output/write_all.hpp"
+#include "sections/section_path.hpp"
 #include "verdict/check.hpp"
 #include "verdict/test.hpp"
 #include "verdict/thread.hpp"

@@ -53,13 +53,12 @@ void add_seconds(std::string& line, std::string_view key, std::chrono::nanosecon
 // copied into an ever larger string.
 constexpr std::size_t piece_size = std::size_t{1} << 20;
 
-// The captured bytes as the "stdout" field, released chunk by chunk as they
-// are escaped.
-void add_output(std::vector<std::string>& pieces, OutputBuffer& output) {
+// The captured bytes as the "stdout" field.
+void add_output(std::vector<std::string>& pieces, const OutputBuffer& output) {
     pieces.back() += ", \"stdout\": \"";
     LossyDecoder decoder;
     std::string text;
-    output.drain([&](std::string_view chunk) {
+    output.for_each_chunk([&](std::string_view chunk) {
         text.clear();
         decoder.feed(chunk, text);
         if (pieces.back().size() >= piece_size) pieces.emplace_back();
@@ -90,7 +89,7 @@ std::string_view event_of(OutcomeKind kind) {
 
 void JsonFormatter::write_line(std::string& line) const {
     line += " }\n";
-    context_.console->write(line);
+    context_.out.write(line);
 }
 
 void JsonFormatter::run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
@@ -115,7 +114,7 @@ void JsonFormatter::timeout(const TestDescriptor& test) {
     write_line(line);
 }
 
-void JsonFormatter::test_result(TestResult& result, const RunState&) {
+void JsonFormatter::test_result(const TestResult& result) {
     const Outcome& outcome = result.outcome;
     if (outcome.kind == OutcomeKind::Bench) {
         write_bench(result);
@@ -138,7 +137,7 @@ void JsonFormatter::test_result(TestResult& result, const RunState&) {
         add_text(line, "message", *reason);
     }
     line += " }\n";
-    context_.console->write(std::span<const std::string>(pieces));
+    context_.out.write(std::span<const std::string>(pieces));
 }
 
 void JsonFormatter::write_bench(const TestResult& result) const {
@@ -149,18 +148,18 @@ void JsonFormatter::write_bench(const TestResult& result) const {
     write_line(line);
 }
 
-void JsonFormatter::run_end(const RunState& state) {
+void JsonFormatter::run_end(const RunSummary& summary) {
     std::string line = open_object("suite");
-    const bool failed = state.failed != 0 || state.stray_failures != 0;
+    const bool failed = summary.failed != 0 || summary.stray_failures != 0;
     add_text(line, "event", failed ? "failed" : "ok");
-    add_count(line, "passed", state.passed);
-    add_count(line, "failed", state.failed);
-    add_count(line, "ignored", state.ignored);
-    add_count(line, "measured", state.measured);
-    add_count(line, "filtered_out", state.filtered_out);
-    add_seconds(line, "exec_time", state.run_time);
+    add_count(line, "passed", summary.passed);
+    add_count(line, "failed", summary.failed);
+    add_count(line, "ignored", summary.ignored);
+    add_count(line, "measured", summary.measured);
+    add_count(line, "filtered_out", summary.filtered_out);
+    add_seconds(line, "exec_time", summary.run_time);
     // Failed checks that no test owns fail the run without failing a test.
-    if (state.stray_failures != 0) add_count(line, "stray_failures", state.stray_failures);
+    if (summary.stray_failures != 0) add_count(line, "stray_failures", summary.stray_failures);
     write_line(line);
 }
 

@@ -1,21 +1,21 @@
 #pragma once
 
-#include "formats/formatter.hpp"
+#include "events/listener.hpp"
+#include "formats/format_context.hpp"
 
 namespace verdict {
 
 // One JSON object per event, each on a line of its own, written as the event
 // happens so that a reading tool follows the run live.
-class JsonFormatter final : public Formatter {
+class JsonFormatter final : public Listener {
   public:
     explicit JsonFormatter(const FormatContext& context) : context_(context) {}
 
     void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const TestDescriptor& test) override;
     void timeout(const TestDescriptor& test) override;
-    void test_result(TestResult& result, const RunState& state) override;
-    void run_end(const RunState& state) override;
-    [[nodiscard]] bool takes_output() const override { return true; }
+    void test_result(const TestResult& result) override;
+    void run_end(const RunSummary& summary) override;
 
     void list_start() override;
     void list_test(const TestDescriptor& test, ListedKind kind) override;

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "fatal.hpp"
 #include "formats/result_words.hpp"
 #include "text/numbers.hpp"
 #include "text/utf8.hpp"
@@ -52,20 +51,6 @@ CaseName case_name_of(const TestDescriptor& test) {
     return {"unknown", test.name};
 }
 
-// "<testcase classname=.. name=.. time=..", left open for what follows.
-std::string case_head(const TestDescriptor& test, OutcomeKind kind, std::chrono::nanoseconds time) {
-    const CaseName names = case_name_of(test);
-    std::string head = "<testcase classname=\"";
-    if (kind == OutcomeKind::Bench) head += "benchmark::";
-    append_xml_attribute(head, names.class_name);
-    head += "\" name=\"";
-    append_xml_attribute(head, names.name);
-    head += "\" time=\"";
-    append_seconds(head, time);
-    head += '"';
-    return head;
-}
-
 bool shows_output(OutcomeKind kind, bool show_successes) {
     switch (kind) {
         case OutcomeKind::Passed:
@@ -83,27 +68,12 @@ bool shows_output(OutcomeKind kind, bool show_successes) {
 
 }  // namespace
 
-void JunitFormatter::write_piece(std::string_view piece) {
-    if (piece.find('\n') != std::string_view::npos) {
-        throw FatalError{
-            "a piece of the JUnit report holds a line break, which would split the "
-            "document's single line"};
-    }
-    pending_ += piece;
-    if (pending_.size() >= flush_size) flush();
-}
-
-void JunitFormatter::flush() {
-    context_.console->write(pending_);
-    pending_.clear();
-}
-
 void JunitFormatter::run_start(std::size_t, std::optional<std::uint64_t>) {
-    write_piece(R"(<?xml version="1.0" encoding="UTF-8"?>)");
-    flush();
+    document_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+    document_.flush();
 }
 
-void JunitFormatter::test_result(TestResult& result, const RunState&) {
+void JunitFormatter::test_result(const TestResult& result) {
     const OutcomeKind kind = result.outcome.kind;
     if (kind == OutcomeKind::Ignored) return;
     Case test_case{
@@ -112,33 +82,47 @@ void JunitFormatter::test_result(TestResult& result, const RunState&) {
         test_case.time = std::chrono::nanoseconds(result.outcome.bench.total_ns);
     }
     if (kind == OutcomeKind::FailedWithNote) test_case.note = result.outcome.note;
-    if (!result.output.empty() && shows_output(kind, context_.options->show_output)) {
-        test_case.system_out = std::move(result.output);
+    // A copy that shares the result's chunks.
+    if (!result.output.empty() && shows_output(kind, show_output_)) {
+        test_case.system_out = result.output;
     }
     cases_.push_back(std::move(test_case));
 }
 
-void JunitFormatter::run_end(const RunState& state) {
+void JunitFormatter::run_end(const RunSummary& summary) {
     // Failed checks that no test owns count as one more failed case.
-    const std::size_t stray = state.stray_failures != 0 ? 1 : 0;
-    std::string header = R"(<testsuites><testsuite name="test" package="test" id="0" errors="0")";
-    header += " failures=\"" + std::to_string(state.failed + stray) + "\" tests=\"" +
-              std::to_string(state.total + stray) + "\" skipped=\"" +
-              std::to_string(state.ignored) + "\" >";
-    write_piece(header);
-    for (Case& test_case : cases_) write_case(test_case);
-    if (stray != 0) write_stray_case(state.stray_failures);
-    write_piece("<system-out/><system-err/></testsuite></testsuites>");
-    pending_ += '\n';
-    flush();
+    const std::size_t stray = summary.stray_failures != 0 ? 1 : 0;
+    const std::string failures = std::to_string(summary.failed + stray);
+    const std::string tests = std::to_string(summary.total + stray);
+    const std::string skipped = std::to_string(summary.ignored);
+    document_.element("testsuites", {}, [&] {
+        document_.element(
+            "testsuite",
+            {{"name", "test"},
+             {"package", "test"},
+             {"id", "0"},
+             {"errors", "0"},
+             {"failures", failures},
+             {"tests", tests},
+             {"skipped", skipped}},
+            [&] {
+                for (Case& test_case : cases_) write_case(test_case);
+                if (stray != 0) write_stray_case(summary.stray_failures);
+                document_.empty_element("system-out", {});
+                document_.empty_element("system-err", {});
+            },
+            " >");
+    });
+    document_.finish();
 }
 
 void JunitFormatter::write_stray_case(std::size_t failures) {
-    std::string text = R"(<testcase classname="verdict" name="threads of no test" time="0">)";
-    text += R"(<failure message=")";
-    text += stray_failures_text(failures);
-    text += R"(; their reports went to standard error" type="assert"/></testcase>)";
-    write_piece(text);
+    const std::string message =
+        stray_failures_text(failures) + "; their reports went to standard error";
+    document_.element(
+        "testcase", {{"classname", "verdict"}, {"name", "threads of no test"}, {"time", "0"}}, [&] {
+            document_.empty_element("failure", {{"message", message}, {"type", "assert"}});
+        });
 }
 
 void JunitFormatter::write_character_data(OutputBuffer& output) {
@@ -151,57 +135,61 @@ void JunitFormatter::write_character_data(OutputBuffer& output) {
         decoder.feed(chunk, text);
         piece.clear();
         writer.feed(text, piece);
-        write_piece(piece);
+        document_.write(piece);
     });
     text.clear();
     decoder.finish(text);
     piece.clear();
     writer.feed(text, piece);
     writer.finish(piece);
-    write_piece(piece);
+    document_.write(piece);
 }
 
 void JunitFormatter::write_case(Case& test_case) {
-    std::string head = case_head(*test_case.test, test_case.kind, test_case.time);
-    std::string_view tail;
+    const CaseName names = case_name_of(*test_case.test);
+    std::string class_name;
+    if (test_case.kind == OutcomeKind::Bench) class_name = "benchmark::";
+    class_name += names.class_name;
+    std::string time;
+    append_seconds(time, test_case.time);
+    const std::initializer_list<XmlAttribute> attributes{
+        {"classname", class_name}, {"name", names.name}, {"time", time}};
+    const auto system_out = [&] {
+        if (test_case.system_out.empty()) return;
+        document_.element("system-out", {}, [&] { write_character_data(test_case.system_out); });
+    };
     switch (test_case.kind) {
         case OutcomeKind::Passed:
             if (test_case.system_out.empty()) {
-                head += "/>";
-                break;
+                document_.empty_element("testcase", attributes);
+                return;
             }
-            head += "><system-out>";
-            tail = "</system-out></testcase>";
-            break;
+            document_.element("testcase", attributes, system_out);
+            return;
         case OutcomeKind::Failed:
+            document_.element("testcase", attributes, [&] {
+                document_.empty_element("failure", {{"type", "assert"}});
+                system_out();
+            });
+            return;
         case OutcomeKind::FailedWithNote:
-            if (test_case.kind == OutcomeKind::Failed) {
-                head += R"(><failure type="assert"/>)";
-            } else {
-                head += R"(><failure message=")";
-                append_xml_attribute(head, test_case.note);
-                head += R"(" type="assert"/>)";
-            }
-            if (test_case.system_out.empty()) {
-                head += "</testcase>";
-                break;
-            }
-            head += "<system-out>";
-            tail = "</system-out></testcase>";
-            break;
+            document_.element("testcase", attributes, [&] {
+                document_.empty_element("failure",
+                                        {{"message", test_case.note}, {"type", "assert"}});
+                system_out();
+            });
+            return;
         case OutcomeKind::TimeFailed:
-            head += R"(><failure type="timeout"/></testcase>)";
-            break;
+            document_.element("testcase", attributes, [&] {
+                document_.empty_element("failure", {{"type", "timeout"}});
+            });
+            return;
         case OutcomeKind::Bench:
-            head += " />";
-            break;
+            document_.empty_element("testcase", attributes, " />");
+            return;
         case OutcomeKind::Ignored:
             return;
     }
-    write_piece(head);
-    if (tail.empty()) return;
-    write_character_data(test_case.system_out);
-    write_piece(tail);
 }
 
 }  // namespace verdict

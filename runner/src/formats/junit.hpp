@@ -4,30 +4,23 @@
 #include <string>
 #include <vector>
 
-#include "formats/formatter.hpp"
-#include "formats/pretty.hpp"
+#include "events/listener.hpp"
+#include "formats/format_context.hpp"
+#include "formats/xml_line.hpp"
 
 namespace verdict {
 
 // One JUnit XML document on a single line. Results are held until the run
-// ends; an interrupted run leaves only the XML declaration.
-class JunitFormatter final : public Formatter {
+// ends; an interrupted run leaves only the XML declaration. A listing has no
+// XML form: the report lists through the pretty format instead.
+class JunitFormatter final : public Listener {
   public:
-    explicit JunitFormatter(const FormatContext& context) : context_(context), listing_(context) {}
+    explicit JunitFormatter(const FormatContext& context)
+        : show_output_(context.options->show_output), document_(context.out) {}
 
     void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
-    void test_result(TestResult& result, const RunState& state) override;
-    void run_end(const RunState& state) override;
-    [[nodiscard]] bool takes_output() const override { return true; }
-
-    // A listing has no XML form; it reads as the pretty one.
-    void list_start() override { listing_.list_start(); }
-    void list_test(const TestDescriptor& test, ListedKind kind) override {
-        listing_.list_test(test, kind);
-    }
-    void list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) override {
-        listing_.list_end(tests, benchmarks, ignored);
-    }
+    void test_result(const TestResult& result) override;
+    void run_end(const RunSummary& summary) override;
 
   private:
     // Only what the document shows: outputs are kept as captured, which is
@@ -45,17 +38,10 @@ class JunitFormatter final : public Formatter {
     void write_stray_case(std::size_t failures);
     // Writes the output as character data chunk by chunk, releasing each.
     void write_character_data(OutputBuffer& output);
-    // Stops the runner rather than let a line break split the document's line.
-    // Pieces go out together, a mebibyte at a time, rather than one write each.
-    void write_piece(std::string_view piece);
-    void flush();
 
-    static constexpr std::size_t flush_size = std::size_t{1} << 20;
-
-    FormatContext context_;
-    PrettyFormatter listing_;
+    bool show_output_;
+    XmlLine document_;
     std::vector<Case> cases_;
-    std::string pending_;
 };
 
 }  // namespace verdict

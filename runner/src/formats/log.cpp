@@ -5,7 +5,7 @@
 
 namespace verdict {
 
-void LogFormatter::test_result(TestResult& result, const RunState&) {
+void LogFormatter::test_result(const TestResult& result) {
     std::string line = log_result_word(result.outcome, *result.test);
     line += ' ';
     line += result.test->name;

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "console/output_file.hpp"
-#include "events/events.hpp"
+#include "events/listener.hpp"
+#include "output/sink.hpp"
 
 namespace verdict {
 
 // The log file: one line per result or listed test.
-class LogFormatter final : public Formatter {
+class LogFormatter final : public Listener {
   public:
-    explicit LogFormatter(const OutputFile& log) : log_(log) {}
+    explicit LogFormatter(Sink log) : log_(log) {}
 
-    void test_result(TestResult& result, const RunState& state) override;
+    void test_result(const TestResult& result) override;
     void list_test(const TestDescriptor& test, ListedKind kind) override;
 
   private:
-    const OutputFile& log_;
+    Sink log_;
 };
 
 }  // namespace verdict

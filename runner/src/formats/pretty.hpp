@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/console_base.hpp"
+#include "formats/console_formatter.hpp"
 
 namespace verdict {
 
@@ -10,8 +10,8 @@ class PrettyFormatter final : public ConsoleFormatter {
     using ConsoleFormatter::ConsoleFormatter;
 
     void test_start(const TestDescriptor& test) override;
-    void test_result(TestResult& result, const RunState& state) override;
-    void run_end(const RunState& state) override;
+    void test_result(const TestResult& result) override;
+    void run_end(const RunSummary& summary) override;
     void list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) override;
 
   private:

@@ -11,7 +11,7 @@ void TerseFormatter::run_start(std::size_t test_count, std::optional<std::uint64
 
 void TerseFormatter::test_start(const TestDescriptor& test) {
     if (context().single_thread && is_benchmark(test.body) && options().run_benchmarks) {
-        console().write(name_part(test));
+        out().write(name_part(test));
     }
 }
 
@@ -19,14 +19,13 @@ void TerseFormatter::append_progress(std::string& text) const {
     text += ' ' + std::to_string(reported_) + '/' + std::to_string(total_) + '\n';
 }
 
-void TerseFormatter::test_result(TestResult& result, const RunState&) {
+void TerseFormatter::test_result(const TestResult& result) {
     std::string text;
     switch (result.outcome.kind) {
         case OutcomeKind::Passed:
         case OutcomeKind::Ignored: {
             const bool passed = result.outcome.kind == OutcomeKind::Passed;
-            console().append_coloured(text, passed ? "." : "i",
-                                      passed ? Colour::Green : Colour::Yellow);
+            colours().append(text, passed ? "." : "i", passed ? Colour::Green : Colour::Yellow);
             ++reported_;
             if (++column_ == line_width) {
                 append_progress(text);
@@ -41,34 +40,37 @@ void TerseFormatter::test_result(TestResult& result, const RunState&) {
             ++reported_;
             text += result.test->name;
             text += " --- ";
-            console().append_coloured(text, "FAILED", Colour::Red);
+            colours().append(text, "FAILED", Colour::Red);
             text += '\n';
             column_ = 0;
             break;
         case OutcomeKind::Bench:
             if (!context().single_thread) text += name_part(*result.test);
-            console().append_coloured(text, "bench", Colour::Cyan);
+            colours().append(text, "bench", Colour::Cyan);
             text += ": ";
             text += bench_text(result.outcome.bench);
             text += '\n';
             break;
     }
-    console().write(text);
+    out().write(text);
+    if (result.outcome.kind == OutcomeKind::Ignored) last_ignored_ = result.test;
+    keep(result);
 }
 
-void TerseFormatter::run_end(const RunState& state) {
-    if (options().show_output) write_section("successes", state.successes);
-    if (state.failed != 0) write_section("failures", state.failures);
-    write_summary(state);
-    if (state.total == 1 && state.ignores.size() == 1) {
-        const TestDescriptor& test = *state.ignores.front().test;
+void TerseFormatter::run_end(const RunSummary& summary) {
+    if (options().show_output) write_section("successes", successes());
+    if (summary.failed != 0) write_section("failures", failures());
+    write_summary(summary);
+    // A run of one ignored test says why it was ignored.
+    if (summary.total == 1 && summary.ignored == 1 && last_ignored_ != nullptr) {
+        const TestDescriptor& test = *last_ignored_;
         if (test.ignore_message) {
             std::string line = "test: ";
             line += test.name;
             line += ", ignore_message: ";
             line += *test.ignore_message;
             line += "\n\n";
-            console().write(line);
+            out().write(line);
         }
     }
 }

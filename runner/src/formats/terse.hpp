@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/console_base.hpp"
+#include "formats/console_formatter.hpp"
 
 namespace verdict {
 
@@ -11,8 +11,8 @@ class TerseFormatter final : public ConsoleFormatter {
 
     void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const TestDescriptor& test) override;
-    void test_result(TestResult& result, const RunState& state) override;
-    void run_end(const RunState& state) override;
+    void test_result(const TestResult& result) override;
+    void run_end(const RunSummary& summary) override;
 
   private:
     static constexpr std::size_t line_width = 87;
@@ -22,6 +22,7 @@ class TerseFormatter final : public ConsoleFormatter {
     std::size_t total_ = 0;
     std::size_t reported_ = 0;
     std::size_t column_ = 0;
+    const TestDescriptor* last_ignored_ = nullptr;
 };
 
 }  // namespace verdict

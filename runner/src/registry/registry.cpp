@@ -11,7 +11,6 @@
 #include "registry/order.hpp"
 #include "registry/tables.hpp"
 #include "verdict/label.hpp"
-#include "verdict/main.hpp"
 
 namespace verdict {
 namespace {
@@ -132,22 +131,6 @@ std::vector<TestDescriptor> registered_tests() {
     message += duplicate_names_message(tests);
     if (!message.empty()) exit_with_errors(message);
     return tests;
-}
-
-void run_registered(int argc, const char* const* argv) {
-    run_registered(std::vector<std::string>(argv, argv + argc));
-}
-
-void run_registered(std::vector<std::string> args) {
-    test_main(std::move(args), registered_tests(), std::nullopt);
-}
-
-void run_registered(int argc, const char* const* argv, std::span<const int> consumed) {
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::ranges::find(consumed, i) == consumed.end()) args.emplace_back(argv[i]);
-    }
-    run_registered(std::move(args));
 }
 
 }  // namespace verdict

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "events/events.hpp"
+#include "events/test_result.hpp"
 #include "run/parker.hpp"
 
 namespace verdict {

@@ -6,7 +6,7 @@
 #include "failure/crash_report.hpp"
 #include "failure/fatal_signal.hpp"
 #include "failure/test_state.hpp"
-#include "run/outcome.hpp"
+#include "run/outcome_rules.hpp"
 #include "run/result_channel.hpp"
 #include "run/test_thread.hpp"
 #include "run/worker_pool.hpp"
@@ -38,7 +38,7 @@ class Runner {
         return completed;
     }
 
-    RunState& state() { return state_; }
+    RunSummary& summary() { return summary_; }
 
   private:
     bool run_all(std::size_t first, std::size_t last, std::size_t threads) {
@@ -53,7 +53,7 @@ class Runner {
                 continue;
             }
             finish(item->first);
-            if (!record(item->first, std::move(item->second))) return false;
+            if (!record(std::move(item->second))) return false;
         }
         return true;
     }
@@ -64,7 +64,7 @@ class Runner {
 
     void start(std::size_t index, bool warn) {
         const TestDescriptor& test = tests_[index];
-        setup_.formatter->test_start(test);
+        setup_.listener->test_start(test);
         running_.push_back({index, Clock::now() + slow_test_warning_delay, !warn});
         if (skipped(test)) {
             channel_->push(index, TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}});
@@ -88,7 +88,7 @@ class Runner {
         for (Running& running : running_) {
             if (running.warned || running.deadline > now) continue;
             running.warned = true;
-            setup_.formatter->timeout(tests_[running.index]);
+            setup_.listener->timeout(tests_[running.index]);
         }
     }
 
@@ -102,53 +102,18 @@ class Runner {
         }
     }
 
-    // Fires the result event and records the outcome; false when the run must stop.
-    bool record(std::size_t index, TestResult result) {
-        result.test = &tests_[index];
+    // Fires the result event and counts the outcome; false when the run must stop.
+    bool record(TestResult result) {
         result.outcome = apply_time_limit(std::move(result.outcome), *result.test,
                                           setup_.options->time_options, result.exec_time);
-        // Before a format may take the output: a crash later shows it.
+        // A crash later in the run shows the output of the failures before it.
         if (result.outcome.failed()) keep_failure_for_crash(result.test->name, result.output);
-        setup_.formatter->test_result(result, state_);
-        const bool failed = result.outcome.failed();
-        // Output nobody will show is released at once: it may be large.
-        const bool keep_output = setup_.formatter->shows_captured_output();
-        if (!keep_output) result.output.clear();
-        add_to_state(std::move(result), keep_output);
-        state_.run_time =
+        const TestResult& heard = result;
+        setup_.listener->test_result(heard);
+        summary_.count(result.outcome.kind);
+        summary_.run_time =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup_.started);
-        return !(failed && setup_.options->fail_fast);
-    }
-
-    void add_to_state(TestResult result, bool keep_output) {
-        CapturedTest entry{result.test, std::move(result.output)};
-        switch (result.outcome.kind) {
-            case OutcomeKind::Passed:
-                ++state_.passed;
-                if (!setup_.options->show_output) entry.output.clear();
-                state_.successes.push_back(std::move(entry));
-                break;
-            case OutcomeKind::Failed:
-                ++state_.failed;
-                state_.failures.push_back(std::move(entry));
-                break;
-            case OutcomeKind::FailedWithNote:
-                ++state_.failed;
-                if (keep_output) entry.output.append("note: " + result.outcome.note);
-                state_.failures.push_back(std::move(entry));
-                break;
-            case OutcomeKind::Ignored:
-                ++state_.ignored;
-                state_.ignores.push_back(std::move(entry));
-                break;
-            case OutcomeKind::TimeFailed:
-                ++state_.failed;
-                state_.time_failures.push_back(std::move(entry));
-                break;
-            case OutcomeKind::Bench:
-                ++state_.measured;
-                break;
-        }
+        return !(result.outcome.failed() && setup_.options->fail_fast);
     }
 
     const RunSetup& setup_;
@@ -157,7 +122,7 @@ class Runner {
     std::shared_ptr<ResultChannel> channel_ = std::make_shared<ResultChannel>();
     WorkerPool* pool_ = nullptr;
     std::deque<Running> running_;
-    RunState state_;
+    RunSummary summary_;
 };
 
 }  // namespace
@@ -166,7 +131,7 @@ bool run_tests(const RunSetup& setup, Selection selection) {
     const Options& options = *setup.options;
     const std::size_t total = selection.tests.size();
     const RunUnderWay under_way;
-    setup.formatter->run_start(total, setup.shuffle_seed);
+    setup.listener->run_start(total, setup.shuffle_seed);
 
     // Plain tests first, in their order (shuffled when asked); benchmarks last.
     std::vector<TestDescriptor> plain;
@@ -180,31 +145,31 @@ bool run_tests(const RunSetup& setup, Selection selection) {
     plain.insert(plain.end(), benches.begin(), benches.end());
 
     Runner runner(setup, std::move(plain));
-    runner.state().total = total;
-    runner.state().filtered_out = selection.filtered_out;
+    runner.summary().total = total;
+    runner.summary().filtered_out = selection.filtered_out;
     if (runner.run_range(0, plain_count, setup.threads)) {
         runner.run_range(plain_count, total, 1);
     }
-    RunState& state = runner.state();
-    state.stray_failures = stray_failure_count();
-    state.run_time =
+    RunSummary& summary = runner.summary();
+    summary.stray_failures = stray_failure_count();
+    summary.run_time =
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup.started);
-    setup.formatter->run_end(state);
-    return state.failed == 0;
+    setup.listener->run_end(summary);
+    return summary.failed == 0;
 }
 
-void list_tests(Formatter& formatter, const Selection& selection) {
-    formatter.list_start();
+void list_tests(Listener& listener, const Selection& selection) {
+    listener.list_start();
     std::size_t tests = 0;
     std::size_t benchmarks = 0;
     std::size_t ignored = 0;
     for (const TestDescriptor& test : selection.tests) {
         const ListedKind kind = is_benchmark(test.body) ? ListedKind::Benchmark : ListedKind::Test;
-        formatter.list_test(test, kind);
+        listener.list_test(test, kind);
         (kind == ListedKind::Test ? tests : benchmarks) += 1;
         if (test.ignore) ++ignored;
     }
-    formatter.list_end(tests, benchmarks, ignored);
+    listener.list_end(tests, benchmarks, ignored);
 }
 
 }  // namespace verdict

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "events/events.hpp"
+#include "events/listener.hpp"
 #include "selection/selection.hpp"
 #include "verdict/options.hpp"
 
@@ -12,7 +12,7 @@ namespace verdict {
 
 struct RunSetup {
     const Options* options = nullptr;
-    Formatter* formatter = nullptr;
+    Listener* listener = nullptr;
     std::size_t threads = 1;
     std::optional<std::uint64_t> shuffle_seed;
     std::chrono::steady_clock::time_point started;
@@ -23,6 +23,6 @@ struct RunSetup {
 [[nodiscard]] bool run_tests(const RunSetup& setup, Selection selection);
 
 // Writes the listing of the selected tests.
-void list_tests(Formatter& formatter, const Selection& selection);
+void list_tests(Listener& listener, const Selection& selection);
 
 }  // namespace verdict

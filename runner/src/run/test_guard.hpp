@@ -4,8 +4,8 @@
 
 #include "capture/capture.hpp"
 #include "capture/stream_state.hpp"
-#include "console/write_all.hpp"
 #include "failure/fatal_signal.hpp"
+#include "output/write_all.hpp"
 #include "verdict/descriptor.hpp"
 
 namespace verdict {

@@ -7,7 +7,7 @@
 #include "failure/report.hpp"
 #include "failure/terminate.hpp"
 #include "failure/test_state.hpp"
-#include "run/outcome.hpp"
+#include "run/outcome_rules.hpp"
 #include "run/test_guard.hpp"
 
 namespace verdict {
@@ -64,6 +64,7 @@ class TestRun {
 
     void body() { run_body(test_, bencher_, state_); }
     [[nodiscard]] TestState& state() { return state_; }
+    [[nodiscard]] const TestDescriptor& test() const { return test_; }
 
     // The result, once the body has ended whichever way.
     [[nodiscard]] TestResult finish() {
@@ -109,7 +110,8 @@ struct GiveUp {
         try {
             give_up.sink.deliver(give_up.run.finish());
         } catch (const std::bad_alloc&) {
-            give_up.sink.deliver(TestResult{nullptr, {OutcomeKind::Failed}, std::nullopt, {}});
+            give_up.sink.deliver(
+                TestResult{&give_up.run.test(), {OutcomeKind::Failed}, std::nullopt, {}});
         }
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "events/events.hpp"
+#include "events/test_result.hpp"
 #include "verdict/descriptor.hpp"
 #include "verdict/options.hpp"
 

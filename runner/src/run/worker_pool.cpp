@@ -73,7 +73,7 @@ struct WorkerPool::Worker {
     SpinGate spin_gate;
     // The job, written by the runner before has_job.
     std::size_t index = 0;
-    TestDescriptor test;
+    const TestDescriptor* test = nullptr;
 
     void run(Shared& shared) {
         tid.store(current_tid(), std::memory_order_relaxed);
@@ -97,9 +97,9 @@ struct WorkerPool::Worker {
             if (shared.spin && shared.last_short.load(std::memory_order_relaxed)) {
                 keep_apart(shared);
             }
-            // A copy: once the result is out, the runner may hand the next job.
+            // Read now: once the result is out, the runner may hand the next job.
             const std::size_t job_index = index;
-            const TestDescriptor job = test;
+            const TestDescriptor& job = *test;
             set_current_thread_name(job.name);
             const auto start = Clock::now();
             GivenUp given_up_result{*this, *shared.channel, job_index};
@@ -200,7 +200,7 @@ void WorkerPool::hand(Worker& worker, std::size_t index, const TestDescriptor& t
         shared_->runner_cpu.store(CoreSharing::current_cpu(), std::memory_order_relaxed);
     }
     worker.index = index;
-    worker.test = test;
+    worker.test = &test;
     worker.has_job.store(true, std::memory_order_release);
     worker.parker.unpark();
     busy_.emplace_back(index, &worker);
@@ -209,7 +209,7 @@ void WorkerPool::hand(Worker& worker, std::size_t index, const TestDescriptor& t
 bool WorkerPool::start_worker(std::size_t index, const TestDescriptor& test) {
     auto worker = std::make_shared<Worker>();
     worker->index = index;
-    worker->test = test;
+    worker->test = &test;
     // A thread started while the runner is pinned inherits its processor.
     worker->pinned.store(shared_->main_cpu.load() != -1, std::memory_order_relaxed);
     worker->has_job.store(true, std::memory_order_relaxed);
@@ -236,7 +236,7 @@ bool WorkerPool::submit(std::size_t index, const TestDescriptor& test) {
     if (workers_.size() < max_workers_ && start_worker(index, test)) return true;
     // Nobody will take the job: the caller runs it instead.
     if (workers_.empty()) return false;
-    waiting_.emplace_back(index, test);
+    waiting_.emplace_back(index, &test);
     return true;
 }
 
@@ -255,9 +255,9 @@ void WorkerPool::finished(std::size_t index) {
         idle_.push_back(worker);
         return;
     }
-    auto [next, test] = std::move(waiting_.front());
+    const auto [next, test] = waiting_.front();
     waiting_.pop_front();
-    hand(*worker, next, test);
+    hand(*worker, next, *test);
 }
 
 // The worker's thread ended with its test: its stack stays as the test left
@@ -270,9 +270,9 @@ void WorkerPool::retire(Worker& worker) {
     threads_.erase(threads_.begin() + position);
     workers_.erase(it);
     if (waiting_.empty()) return;
-    auto [next, test] = std::move(waiting_.front());
+    const auto [next, test] = waiting_.front();
     waiting_.pop_front();
-    if (start_worker(next, test)) return;
+    if (start_worker(next, *test)) return;
     if (workers_.empty()) throw FatalError{"failed to spawn thread to run test"};
     waiting_.emplace_front(next, test);
 }

@@ -26,7 +26,7 @@ class WorkerPool {
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Hands the test to a worker. False when no worker could be started
+    // Hands the test, which outlives the pool, to a worker. False when no worker could be started
     // because the system is short of threads for now; throws FatalError when
     // it refused for another reason.
     [[nodiscard]] bool submit(std::size_t index, const TestDescriptor& test);
@@ -56,7 +56,7 @@ class WorkerPool {
     std::vector<Worker*> idle_;
     std::vector<std::pair<std::size_t, Worker*>> busy_;
     // Tests waiting for a worker, when no more threads could be started.
-    std::deque<std::pair<std::size_t, TestDescriptor>> waiting_;
+    std::deque<std::pair<std::size_t, const TestDescriptor*>> waiting_;
     // How often the runner, waiting awake, checks how often it was preempted.
     static constexpr std::size_t preemption_check = 256;
     std::size_t results_ = 0;

@@ -1,7 +1,7 @@
-#include "console/console.hpp"
+#include "output/sink.hpp"
 
-#include "console/write_all.hpp"
 #include "failure/fatal_signal.hpp"
+#include "output/write_all.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -40,18 +40,6 @@ void Sink::write(std::span<const std::string> pieces) const {
     flush_pending_stdio();
     const ReportWrite writing;
     check(write_all(fd_, vectors));
-}
-
-void Console::append_coloured(std::string& line, std::string_view word, Colour colour) const {
-    const std::optional<std::string> start =
-        palette_ ? palette_->foreground(static_cast<int>(colour)) : std::nullopt;
-    if (!start) {
-        line += word;
-        return;
-    }
-    line += *start;
-    line += word;
-    line += palette_->reset();
 }
 
 }  // namespace verdict

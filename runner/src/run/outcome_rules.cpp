@@ -1,4 +1,4 @@
-#include "run/outcome.hpp"
+#include "run/outcome_rules.hpp"
 
 #include "verdict/debug.hpp"
 

@@ -11,24 +11,34 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.hpp"
-#include "formats/formatter.hpp"
+#include "events/test_result.hpp"
+#include "formats/format_context.hpp"
+#include "output/sink.hpp"
+#include "test_descriptors.hpp"
 
 namespace format_test {
 
-// A console whose writes each arrive as one message, so a test sees both the
+using test_support::named;
+
+// A sink whose writes each arrive as one message, so a test sees both the
 // bytes and how many writes carried them.
-class RecordingConsole {
+class RecordingSink {
   public:
-    RecordingConsole() : fds_(open_pair()), console_(verdict::Sink(fds_[0])) {}
-    ~RecordingConsole() {
+    RecordingSink() : fds_(open_pair()) {}
+    ~RecordingSink() {
         ::close(fds_[0]);
         ::close(fds_[1]);
     }
-    RecordingConsole(const RecordingConsole&) = delete;
-    RecordingConsole& operator=(const RecordingConsole&) = delete;
+    RecordingSink(const RecordingSink&) = delete;
+    RecordingSink& operator=(const RecordingSink&) = delete;
 
-    [[nodiscard]] const verdict::Console& console() const { return console_; }
+    [[nodiscard]] verdict::Sink sink() const { return verdict::Sink(fds_[0]); }
+
+    // What a format writing here is built with.
+    [[nodiscard]] verdict::FormatContext context(const verdict::Options& options,
+                                                 bool single_thread = false) const {
+        return {sink(), &options, verdict::Colours(), single_thread, 0};
+    }
 
     // Every write since the last call, one entry per write.
     [[nodiscard]] std::vector<std::string> writes() const {
@@ -58,32 +68,13 @@ class RecordingConsole {
     }
 
     std::array<int, 2> fds_;
-    verdict::Console console_;
 };
 
-inline verdict::TestDescriptor named(std::string_view name,
-                                     verdict::TestKind kind = verdict::TestKind::Integration) {
-    verdict::TestDescriptor test;
-    test.name = name;
-    test.test_kind = kind;
-    test.source_path = "tests/sample_tests.cpp";
-    return test;
-}
-
+// A result of `test`, with the captured output and run time given.
 inline verdict::TestResult result_of(const verdict::TestDescriptor& test, verdict::Outcome outcome,
                                      std::string output = {},
                                      std::optional<std::chrono::nanoseconds> time = {}) {
     return {&test, std::move(outcome), time, verdict::OutputBuffer(output)};
-}
-
-// Hands a fresh result to a format, which may take its captured output.
-inline void deliver(verdict::Formatter& format, verdict::TestResult result,
-                    const verdict::RunState& state = {}) {
-    format.test_result(result, state);
-}
-inline void deliver(verdict::Formatter&& format, verdict::TestResult result,
-                    const verdict::RunState& state = {}) {
-    format.test_result(result, state);
 }
 
 }  // namespace format_test

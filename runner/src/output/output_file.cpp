@@ -1,4 +1,4 @@
-#include "console/output_file.hpp"
+#include "output/output_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "console/console.hpp"
+#include "output/sink.hpp"
 
 namespace verdict {
 namespace {
@@ -70,10 +70,6 @@ OutputFile::~OutputFile() {
 
 void OutputFile::truncate() const {
     if (regular_ && ::ftruncate(fd_, 0) != 0) throw OutputError(describe_errno(errno));
-}
-
-void OutputFile::write(std::string_view bytes) const {
-    Sink(fd_).write(bytes);
 }
 
 OutputFile open_log_file(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "output/sink.hpp"
+
 namespace verdict {
 
 // Which file a path or descriptor reaches, whatever path led there.
@@ -50,8 +52,8 @@ class OutputFile {
     // empty. Throws OutputError.
     void truncate() const;
 
-    // Throws OutputError when the bytes cannot be written.
-    void write(std::string_view bytes) const;
+    // The sink that writes to the file.
+    [[nodiscard]] Sink sink() const { return Sink(fd_); }
 
   private:
     OutputFile(int fd, FileIdentity identity, bool regular)

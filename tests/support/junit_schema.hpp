@@ -9,7 +9,7 @@
 
 #include "process.hpp"
 
-namespace format_test {
+namespace test_support {
 
 // A file under the temporary directory, removed with this object.
 class TempFile {
@@ -33,14 +33,19 @@ class TempFile {
     std::string path_;
 };
 
-// What xmllint says about `document` against the JUnit schema; empty when it
-// is well-formed and valid.
-inline std::string junit_schema_errors(const std::string& document, const std::string& schema) {
-    const TempFile file(document);
-    const auto result = test_support::run_process(
-        {"/usr/bin/env", "xmllint", "--noout", "--schema", schema, file.path()});
+// What xmllint says about the file at `path` against the JUnit schema; empty
+// when it is well-formed and valid.
+inline std::string junit_file_schema_errors(const std::string& path) {
+    const auto result =
+        run_process({"/usr/bin/env", "xmllint", "--noout", "--schema", JUNIT_SCHEMA, path});
     if (result.status == 0) return {};
     return "xmllint status " + std::to_string(result.status) + ": " + result.err;
 }
 
-}  // namespace format_test
+// The same for a document held in memory.
+inline std::string junit_schema_errors(const std::string& document) {
+    const TempFile file(document);
+    return junit_file_schema_errors(file.path());
+}
+
+}  // namespace test_support

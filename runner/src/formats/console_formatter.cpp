@@ -1,4 +1,4 @@
-#include "formats/console_base.hpp"
+#include "formats/console_formatter.hpp"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ void ConsoleFormatter::run_start(std::size_t test_count,
     std::string line = "\nrunning " + counted(test_count, "test");
     if (shuffle_seed) line += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
     line += '\n';
-    console().write(line);
+    out().write(line);
 }
 
 void ConsoleFormatter::timeout(const TestDescriptor& test) {
@@ -33,13 +33,37 @@ void ConsoleFormatter::timeout(const TestDescriptor& test) {
     line += " has been running for over ";
     line += std::to_string(slow_test_warning_delay.count());
     line += " seconds\n";
-    console().write(line);
+    out().write(line);
 }
 
 void ConsoleFormatter::list_test(const TestDescriptor& test, ListedKind kind) {
     std::string line(test.name);
     line += kind == ListedKind::Test ? ": test\n" : ": benchmark\n";
-    console().write(line);
+    out().write(line);
+}
+
+void ConsoleFormatter::keep(const TestResult& result) {
+    switch (result.outcome.kind) {
+        case OutcomeKind::Passed:
+            if (options().show_output) successes_.push_back({result.test, result.output});
+            break;
+        case OutcomeKind::Failed:
+            failures_.push_back({result.test, result.output});
+            break;
+        case OutcomeKind::FailedWithNote: {
+            // The copy shares the result's chunks; the note goes into one of its own.
+            KeptTest kept{result.test, result.output};
+            kept.output.append("note: " + result.outcome.note);
+            failures_.push_back(std::move(kept));
+            break;
+        }
+        case OutcomeKind::TimeFailed:
+            time_failures_.push_back({result.test, result.output});
+            break;
+        case OutcomeKind::Ignored:
+        case OutcomeKind::Bench:
+            break;
+    }
 }
 
 std::string ConsoleFormatter::name_part(const TestDescriptor& test) const {
@@ -58,7 +82,7 @@ std::string ConsoleFormatter::name_part(const TestDescriptor& test) const {
 }
 
 void ConsoleFormatter::write_section(std::string_view label,
-                                     const std::vector<CapturedTest>& list) const {
+                                     const std::vector<KeptTest>& list) const {
     // The outputs may be large: they go out in pieces of about this size
     // rather than being joined into one copy of them all.
     constexpr std::size_t piece_size = std::size_t{1} << 20;
@@ -66,7 +90,7 @@ void ConsoleFormatter::write_section(std::string_view label,
     text += label;
     text += ":\n";
     bool any_output = false;
-    for (const CapturedTest& entry : list) {
+    for (const KeptTest& entry : list) {
         if (entry.output.empty()) continue;
         if (!any_output) text += '\n';
         any_output = true;
@@ -77,7 +101,7 @@ void ConsoleFormatter::write_section(std::string_view label,
         entry.output.for_each_chunk([&](std::string_view chunk) {
             decoder.feed(chunk, text);
             if (text.size() >= piece_size) {
-                console().write(text);
+                out().write(text);
                 text.clear();
             }
         });
@@ -89,30 +113,30 @@ void ConsoleFormatter::write_section(std::string_view label,
     text += ":\n";
     std::vector<std::string_view> names;
     names.reserve(list.size());
-    for (const CapturedTest& entry : list) names.push_back(entry.test->name);
+    for (const KeptTest& entry : list) names.push_back(entry.test->name);
     std::sort(names.begin(), names.end());
     for (std::string_view name : names) {
         text += "    ";
         text += name;
         text += '\n';
     }
-    console().write(text);
+    out().write(text);
 }
 
-void ConsoleFormatter::write_summary(const RunState& state) const {
+void ConsoleFormatter::write_summary(const RunSummary& summary) const {
     std::string line = "\ntest result: ";
-    if (state.failed == 0) {
-        console().append_coloured(line, "ok", Colour::Green);
+    if (summary.failed == 0) {
+        colours().append(line, "ok", Colour::Green);
     } else {
-        console().append_coloured(line, "FAILED", Colour::Red);
+        colours().append(line, "FAILED", Colour::Red);
     }
-    line += ". " + std::to_string(state.passed) + " passed; " + std::to_string(state.failed) +
-            " failed; " + std::to_string(state.ignored) + " ignored; " +
-            std::to_string(state.measured) + " measured; " + std::to_string(state.filtered_out) +
-            " filtered out; finished in ";
-    append_fixed(line, std::chrono::duration<double>(state.run_time).count(), 2);
+    line += ". " + std::to_string(summary.passed) + " passed; " + std::to_string(summary.failed) +
+            " failed; " + std::to_string(summary.ignored) + " ignored; " +
+            std::to_string(summary.measured) + " measured; " +
+            std::to_string(summary.filtered_out) + " filtered out; finished in ";
+    append_fixed(line, std::chrono::duration<double>(summary.run_time).count(), 2);
     line += "s\n\n";
-    console().write(line);
+    out().write(line);
 }
 
 }  // namespace verdict

@@ -1,4 +1,4 @@
-#include "console/write_all.hpp"
+#include "output/write_all.hpp"
 
 #include <stdio_ext.h>
 #include <unistd.h>

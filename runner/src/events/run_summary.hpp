@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+#include "events/outcome.hpp"
+
+namespace verdict {
+
+// The counts of a run, as the run_end event gives them. Only counts: a
+// listener that shows names or output at the end keeps them from the results.
+struct RunSummary {
+    std::size_t total = 0;
+    std::size_t passed = 0;
+    std::size_t failed = 0;
+    std::size_t ignored = 0;
+    std::size_t measured = 0;
+    std::size_t filtered_out = 0;
+    // Failed checks on threads that belong to no test, by the run's end.
+    std::size_t stray_failures = 0;
+    std::chrono::nanoseconds run_time{0};
+
+    // Counts one result of this kind.
+    void count(OutcomeKind kind) {
+        switch (kind) {
+            case OutcomeKind::Passed:
+                ++passed;
+                break;
+            case OutcomeKind::Failed:
+            case OutcomeKind::FailedWithNote:
+            case OutcomeKind::TimeFailed:
+                ++failed;
+                break;
+            case OutcomeKind::Ignored:
+                ++ignored;
+                break;
+            case OutcomeKind::Bench:
+                ++measured;
+                break;
+        }
+    }
+};
+
+}  // namespace verdict

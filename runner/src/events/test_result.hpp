@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "capture/output_buffer.hpp"
+#include "events/outcome.hpp"
+#include "verdict/descriptor.hpp"
+
+namespace verdict {
+
+// A finished test, as every listener hears of it. Listeners get it const: a
+// listener that keeps the output copies the buffer, whose chunks are shared.
+struct TestResult {
+    // The run's own descriptor, which outlives the run's events.
+    const TestDescriptor* test = nullptr;
+    Outcome outcome;
+    std::optional<std::chrono::nanoseconds> exec_time;
+    OutputBuffer output;  // captured bytes, as the test wrote them
+};
+
+}  // namespace verdict

@@ -1,0 +1,101 @@
+#include "formats/report.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "formats/json.hpp"
+#include "formats/junit.hpp"
+#include "formats/log.hpp"
+#include "formats/pretty.hpp"
+#include "formats/terse.hpp"
+#include "terminal/palette.hpp"
+
+namespace verdict {
+
+std::unique_ptr<Listener> make_format(const FormatContext& context, bool listing) {
+    switch (context.options->format) {
+        case Format::Terse:
+            return std::make_unique<TerseFormatter>(context);
+        case Format::Json:
+            return std::make_unique<JsonFormatter>(context);
+        case Format::Junit:
+            // A listing has no XML form; it reads as the pretty one.
+            if (listing) break;
+            return std::make_unique<JunitFormatter>(context);
+        case Format::Pretty:
+            break;
+    }
+    return std::make_unique<PrettyFormatter>(context);
+}
+
+namespace {
+
+bool colour_enabled(const Options& options) {
+    if (options.format == Format::Json || options.format == Format::Junit) return false;
+    switch (options.color) {
+        case ColorChoice::Always:
+            return true;
+        case ColorChoice::Never:
+            return false;
+        case ColorChoice::Auto:
+            break;
+    }
+    return !options.nocapture && ::isatty(STDOUT_FILENO) == 1;
+}
+
+// The width that lines up the results of the benchmarks that run.
+std::size_t benchmark_name_width(const Options& options, const Selection& selection) {
+    std::size_t width = 0;
+    if (!options.run_benchmarks) return width;
+    for (const TestDescriptor& test : selection.tests) {
+        if (is_benchmark(test.body)) width = std::max(width, test.name.size());
+    }
+    return width;
+}
+
+std::optional<FileIdentity> identity(const std::optional<OutputFile>& file) {
+    return file ? std::optional(file->identity()) : std::nullopt;
+}
+
+}  // namespace
+
+Report::Report(const Options& options)
+    : options_(options), console_(identity_of_descriptor(STDOUT_FILENO)) {
+    if (options.logfile) log_.emplace(open_log_file(*options.logfile));
+}
+
+void Report::start_listing() {
+    refuse_shared_files(options_.logfile, identity(log_), {}, std::nullopt, console_);
+    if (log_) log_->truncate();
+    listeners_.add(make_format({Sink(STDOUT_FILENO), &options_, Colours(), false, 0}, true));
+    if (log_) listeners_.add(std::make_unique<LogFormatter>(log_->sink()));
+}
+
+void Report::start_run(const EngineSettings& engine, std::size_t threads,
+                       const Selection& selection, const EnvLookup& env) {
+    const FormatContext context{
+        Sink(STDOUT_FILENO), &options_,
+        Colours(colour_enabled(options_) ? terminal::detect_palette(env) : std::nullopt),
+        threads == 1, benchmark_name_width(options_, selection)};
+    listeners_.add(make_format(context, false));
+    if (engine.xml_output_file) {
+        xml_copy_.emplace(*engine.xml_output_file);
+        FormatContext xml_context = context;
+        xml_context.out = Sink(xml_copy_->fd());
+        listeners_.add(std::make_unique<JunitFormatter>(xml_context));
+    }
+    if (log_) listeners_.add(std::make_unique<LogFormatter>(log_->sink()));
+    const std::optional<FileIdentity> xml =
+        xml_copy_ ? std::optional(xml_copy_->identity()) : std::nullopt;
+    refuse_shared_files(options_.logfile, identity(log_), engine, xml, console_);
+    if (log_) log_->truncate();
+    if (xml_copy_) xml_copy_->begin();
+}
+
+void Report::finish() {
+    if (xml_copy_) xml_copy_->finish();
+}
+
+}  // namespace verdict

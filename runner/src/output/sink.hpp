@@ -1,0 +1,37 @@
+#pragma once
+
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace verdict {
+
+// A write to the report's output failed; the run or listing ends with status 101.
+class OutputError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// "{description} (os error {number})", as io errors are reported.
+[[nodiscard]] std::string describe_errno(int error);
+
+// Where a report goes: standard output, the JUnit copy or the log file, by
+// descriptor. Every write goes out at once, in one piece where the system
+// allows, so reports stay current through pipes.
+class Sink {
+  public:
+    explicit Sink(int fd) : fd_(fd) {}
+
+    // Throws OutputError when the bytes cannot be written.
+    void write(std::string_view bytes) const;
+
+    // Writes the pieces as one piece of output, in as few system calls as
+    // the system allows.
+    void write(std::span<const std::string> pieces) const;
+
+  private:
+    int fd_;
+};
+
+}  // namespace verdict
