@@ -40,9 +40,11 @@ set(VERDICT_RUNNER_SOURCES
     src/console/output_file.cpp
     src/console/write_all.cpp
     src/failure/backtrace.cpp
+    src/failure/crash_report.cpp
     src/failure/fatal_signal.cpp
     src/failure/memory_reserve.cpp
     src/failure/report.cpp
+    src/failure/running_tests.cpp
     src/failure/terminate.cpp
     src/failure/test_state.cpp
     src/failure/thread_name.cpp

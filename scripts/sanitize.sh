@@ -32,7 +32,7 @@ run_kind() {
     # Set for the build too: test discovery runs the test executables.
     export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
-    export TSAN_OPTIONS="log_path=$reports/tsan:second_deadlock_stack=1"
+    export TSAN_OPTIONS="log_path=$reports/tsan:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt"
 
     echo "== $kind sanitizer: building $build_dir"
     # The presets (CMakePresets.json) build unoptimised and without the

@@ -18,6 +18,7 @@
 #include "formats/formatter.hpp"
 #include "formats/junit.hpp"
 #include "formats/log.hpp"
+#include "formats/result_words.hpp"
 #include "formats/tee.hpp"
 #include "options/command_line.hpp"
 #include "run/run.hpp"
@@ -87,6 +88,10 @@ T or_stop(std::variant<T, BadSetting> value) {
     return std::get<T>(std::move(value));
 }
 
+std::optional<FileIdentity> identity(const std::optional<OutputFile>& file) {
+    return file ? std::optional(file->identity()) : std::nullopt;
+}
+
 // `formatter`, with the log file, when there is one, hearing every event after it.
 std::unique_ptr<Formatter> with_log(std::unique_ptr<Formatter> formatter,
                                     std::optional<OutputFile>& log) {
@@ -103,10 +108,10 @@ std::unique_ptr<Formatter> with_log(std::unique_ptr<Formatter> formatter,
 class RunFormats {
   public:
     RunFormats(const FormatContext& context, const Options& options, const EngineSettings& engine,
-               std::optional<OutputFile>& log)
+               std::optional<OutputFile>& log, const std::optional<FileIdentity>& console)
         : formatter_(make_formatter(context)) {
         if (engine.xml_output_file) {
-            xml_file_.emplace(open_xml_output(*engine.xml_output_file));
+            xml_file_.emplace(*engine.xml_output_file);
             xml_console_.emplace(Sink(xml_file_->fd()));
             FormatContext xml_context = context;
             xml_context.console = &*xml_console_;
@@ -114,21 +119,24 @@ class RunFormats {
                 std::move(formatter_), std::make_unique<JunitFormatter>(xml_context));
         }
         formatter_ = with_log(std::move(formatter_), log);
-        refuse_shared_files(options.logfile, identity(log), engine, identity(xml_file_));
+        const std::optional<FileIdentity> xml =
+            xml_file_ ? std::optional(xml_file_->identity()) : std::nullopt;
+        refuse_shared_files(options.logfile, identity(log), engine, xml, console);
         if (log) log->truncate();
-        if (xml_file_) xml_file_->truncate();
+        if (xml_file_) xml_file_->begin();
     }
     RunFormats(const RunFormats&) = delete;
     RunFormats& operator=(const RunFormats&) = delete;
 
     [[nodiscard]] Formatter& formatter() const { return *formatter_; }
 
-  private:
-    static std::optional<FileIdentity> identity(const std::optional<OutputFile>& file) {
-        return file ? std::optional(file->identity()) : std::nullopt;
+    // The run has ended: the JUnit copy is whole.
+    void finish() {
+        if (xml_file_) xml_file_->finish();
     }
 
-    std::optional<OutputFile> xml_file_;
+  private:
+    std::optional<XmlOutput> xml_file_;
     std::optional<Console> xml_console_;
     std::unique_ptr<Formatter> formatter_;
 };
@@ -144,7 +152,9 @@ Selection select_shard(const std::vector<TestDescriptor>& tests, const Options& 
     return selection;
 }
 
-void list(const Options& options, const Selection& selection, std::optional<OutputFile>& log) {
+void list(const Options& options, const Selection& selection, std::optional<OutputFile>& log,
+          const std::optional<FileIdentity>& console_file) {
+    refuse_shared_files(options.logfile, identity(log), {}, std::nullopt, console_file);
     if (log) log->truncate();
     const Console console{Sink(STDOUT_FILENO)};
     const auto formatter = with_log(make_formatter({&console, &options, false, 0}), log);
@@ -168,7 +178,8 @@ std::optional<std::uint64_t> shuffle_seed(const Options& options) {
 
 // Runs the selection; false when a selected test failed.
 bool run(const Options& options, const EngineSettings& engine, Selection selection,
-         std::optional<OutputFile>& log, std::chrono::steady_clock::time_point started) {
+         std::optional<OutputFile>& log, const std::optional<FileIdentity>& console_file,
+         std::chrono::steady_clock::time_point started) {
     const EnvLookup env = process_environment();
     const std::size_t threads =
         or_stop(resolve_thread_count(options, env, std::thread::hardware_concurrency()));
@@ -177,11 +188,12 @@ bool run(const Options& options, const EngineSettings& engine, Selection selecti
                           colour_enabled(options) ? terminal::detect_palette(env) : std::nullopt};
     const FormatContext context{&console, &options, threads == 1,
                                 benchmark_name_width(options, selection)};
-    const RunFormats formats(context, options, engine, log);
+    RunFormats formats(context, options, engine, log, console_file);
     std::optional<PrematureExitMarker> under_way;
     if (engine.premature_exit_file) under_way.emplace(*engine.premature_exit_file);
     const RunSetup setup{&options, &formats.formatter(), threads, seed, started};
     const bool passed = run_tests(setup, std::move(selection));
+    formats.finish();
     if (under_way) under_way->run_ended();
     return passed;
 }
@@ -189,6 +201,8 @@ bool run(const Options& options, const EngineSettings& engine, Selection selecti
 // Lists or runs the selected tests; false when a selected test failed.
 bool list_or_run(const Options& options, const std::vector<TestDescriptor>& tests,
                  const EngineSettings& engine) {
+    // Taken before any file is opened; a report file is never standard output too.
+    const std::optional<FileIdentity> console = identity_of_descriptor(STDOUT_FILENO);
     // Opened before anything else, emptied only once no other file is the same.
     std::optional<OutputFile> log;
     if (options.logfile) log.emplace(open_log_file(*options.logfile));
@@ -196,10 +210,10 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
     const auto started = std::chrono::steady_clock::now();
     Selection selection = select_shard(tests, options, engine);
     if (options.list) {
-        list(options, selection, log);
+        list(options, selection, log, console);
         return true;
     }
-    return run(options, engine, std::move(selection), log, started);
+    return run(options, engine, std::move(selection), log, console, started);
 }
 
 }  // namespace
@@ -251,8 +265,7 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
         // Failed checks on threads that work for no test fail the run; their
         // reports went to standard error as they happened.
         if (const std::size_t stray = stray_failure_count(); stray != 0) {
-            reject(std::to_string(stray) + (stray == 1 ? " check" : " checks") +
-                   " failed on threads that belong to no test; their reports are above");
+            reject(stray_failures_text(stray) + "; their reports are above");
         }
         if (!passed) exit_failed();
     } catch (const EngineFileError& error) {

@@ -18,12 +18,14 @@
 #include <sstream>
 
 #include "e2e_support.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
 using namespace e2e;
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
+using test_support::ScratchDir;
 
 const std::string io_error = "error: io error when listing tests: ";
 const std::string log_warning = "warning: `--logfile` is deprecated";
@@ -96,25 +98,6 @@ TEST(Faults, WithNowhereToWriteTheStatusStillTells) {
         EXPECT_EQ(result.status, 101) << output.what;
     }
 }
-
-class ScratchDir {
-  public:
-    ScratchDir()
-        : path_(std::filesystem::temp_directory_path() /
-                ("verdict-faults-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(path_);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
-
-    [[nodiscard]] std::string path(const std::string& name) const {
-        return (path_ / name).string();
-    }
-
-  private:
-    std::filesystem::path path_;
-};
 
 struct LogCase {
     std::string what;

@@ -3,7 +3,6 @@
 // (fault_tests.cpp) runs them by name and reads what the runner made of it.
 
 #include <signal.h>
-#include <sys/mman.h>
 
 #include <array>
 #include <atomic>
@@ -16,8 +15,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "misbehaviour.hpp"
 #include "verdict/main.hpp"
 #include "verdict/test.hpp"
+
+using faults::recurse;
+using faults::touch_forbidden_page;
 
 namespace {
 
@@ -58,23 +61,6 @@ std::atomic<bool> bystander_started{false};
 
 void wait_for_bystander() {
     while (!bystander_started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-void touch_forbidden_page() {
-    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    VERDICT_CHECK(page != MAP_FAILED, "mmap failed");
-    *static_cast<volatile int*>(page) = 1;
-}
-
-// Never reached: the stack runs out first.
-volatile int bottom = -1;
-
-// Deep enough to overflow any stack; the volatile frame defeats tail calls.
-int recurse(int depth) {
-    if (depth == bottom) return 0;
-    std::array<volatile char, 1024> frame{};
-    frame[0] = static_cast<char>(depth);
-    return recurse(depth + 1) + frame[0];
 }
 
 [[gnu::noinline]] void throw_error() {

@@ -81,12 +81,7 @@ TEST(OutOfMemory, IsAFailureOfThatTestWithItsReport) {
 // counts any report as a failure: here the runner's handler alone speaks.
 ProcessOptions without_sanitizer_handlers() {
     ProcessOptions options = clean_options();
-    const std::string handlers =
-        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
-        const char* current = std::getenv(name);
-        options.env[name] = current == nullptr ? handlers : std::string(current) + ":" + handlers;
-    }
+    test_support::leave_crashes_to_the_program(options);
     return options;
 }
 

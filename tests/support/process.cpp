@@ -165,6 +165,15 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     return result;
 }
 
+void leave_crashes_to_the_program(ProcessOptions& options) {
+    const std::string handlers =
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* current = std::getenv(name);
+        options.env[name] = current == nullptr ? handlers : std::string(current) + ":" + handlers;
+    }
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -33,6 +33,11 @@ struct ProcessOptions {
 [[nodiscard]] ProcessResult run_process(const std::vector<std::string>& argv,
                                         const ProcessOptions& options = {});
 
+// Leaves fatal signals to the program's own handlers: sanitizers would
+// report a crash themselves, and a sanitized test run counts any report as
+// a failure.
+void leave_crashes_to_the_program(ProcessOptions& options);
+
 // Splits text into lines at "\n" (the last line may be empty).
 [[nodiscard]] std::vector<std::string> lines_of(const std::string& text);
 

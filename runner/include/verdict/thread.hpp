@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <stop_token>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -26,6 +27,23 @@ namespace detail {
 // test); whatever way it ends is recorded there.
 void run_for_test(TestState* test, void (*body)(void*), void* context) noexcept;
 
+// The name of the test the calling thread runs or works for, or null.
+[[nodiscard]] const std::string_view* running_test_name() noexcept;
+
+// While it lives, the calling thread works for the test named `name` (null:
+// for none) in the eyes of a fatal signal, which names that test. The thread
+// gets an alternate signal stack, so that its stack overflow is reported too.
+class TestWorker {
+  public:
+    explicit TestWorker(const std::string_view* name) noexcept;
+    ~TestWorker();
+    TestWorker(const TestWorker&) = delete;
+    TestWorker& operator=(const TestWorker&) = delete;
+
+  private:
+    const std::string_view* name_;
+};
+
 }  // namespace detail
 
 class thread {
@@ -36,8 +54,9 @@ class thread {
         requires(!std::is_same_v<std::remove_cvref_t<F>, thread>)
     explicit thread(F&& function, Args&&... args)
         : inner_(
-              [test = detail::current_test()](std::stop_token token, std::decay_t<F> fn,
-                                              std::decay_t<Args>... values) {
+              [test = detail::current_test(), name = detail::running_test_name()](
+                  std::stop_token token, std::decay_t<F> fn, std::decay_t<Args>... values) {
+                  const detail::TestWorker worker(name);
                   auto call = [&] {
                       if constexpr (std::is_invocable_v<std::decay_t<F>, std::stop_token,
                                                         std::decay_t<Args>...>) {

@@ -75,6 +75,10 @@ OutputBuffer* current_capture() {
     return capture_sink;
 }
 
+OutputBuffer* const* capture_sink_address() noexcept {
+    return &capture_sink;
+}
+
 bool append_to_capture(std::string_view bytes) {
     if (capture_sink == nullptr) return false;
     if (capture_lock == nullptr) {

@@ -26,6 +26,10 @@ class ScopedCapture {
 // The current thread's capture buffer, or null when its output is not captured.
 [[nodiscard]] OutputBuffer* current_capture();
 
+// Where the calling thread keeps its capture buffer's address: valid while
+// the thread lives, so a signal handler on another thread can read it.
+[[nodiscard]] OutputBuffer* const* capture_sink_address() noexcept;
+
 // Appends to the current thread's capture buffer; false when it has none.
 bool append_to_capture(std::string_view bytes);
 

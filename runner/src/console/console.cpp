@@ -1,6 +1,7 @@
 #include "console/console.hpp"
 
 #include "console/write_all.hpp"
+#include "failure/fatal_signal.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -26,6 +27,7 @@ std::string describe_errno(int error) {
 
 void Sink::write(std::string_view bytes) const {
     flush_pending_stdio();
+    const ReportWrite writing;
     check(write_all(fd_, bytes));
 }
 
@@ -36,6 +38,7 @@ void Sink::write(std::span<const std::string> pieces) const {
         vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
     }
     flush_pending_stdio();
+    const ReportWrite writing;
     check(write_all(fd_, vectors));
 }
 

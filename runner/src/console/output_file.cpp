@@ -24,10 +24,23 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
     return identity_from(status);
 }
 
+std::optional<FileIdentity> identity_of_descriptor(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return std::nullopt;
+    return identity_from(status);
+}
+
 std::expected<OutputFile, int> OutputFile::open(const std::string& path) {
     // O_NONBLOCK only for the open itself: writes wait for a slow reader.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return std::unexpected(errno);
+    if (fd <= STDERR_FILENO) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int error = errno;
+        ::close(fd);
+        if (moved < 0) return std::unexpected(error);
+        fd = moved;
+    }
     struct stat status {};
     const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &status) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -25,12 +25,16 @@ struct FileIdentity {
 // The identity of the file at `path`, or nothing when there is none.
 [[nodiscard]] std::optional<FileIdentity> identity_of(const std::string& path);
 
+// The identity of the file open as `fd`, or nothing when it is closed.
+[[nodiscard]] std::optional<FileIdentity> identity_of_descriptor(int fd);
+
 // An open file the runner writes: a log, a report or a marker.
 class OutputFile {
   public:
     // Opens `path` for writing, creating it when missing and keeping what it
-    // holds. Never waits: a FIFO without a reader is an error (ENXIO). On
-    // failure, the errno of the open.
+    // holds. Never waits: a FIFO without a reader is an error (ENXIO). Never
+    // takes the number of a closed standard descriptor, whose writes would
+    // land in the file. On failure, the errno of the open.
     [[nodiscard]] static std::expected<OutputFile, int> open(const std::string& path);
 
     OutputFile(OutputFile&& other) noexcept;

@@ -32,6 +32,8 @@ struct RunState {
     std::size_t ignored = 0;
     std::size_t measured = 0;
     std::size_t filtered_out = 0;
+    // Failed checks on threads that belong to no test, by the run's end.
+    std::size_t stray_failures = 0;
     std::vector<CapturedTest> successes;
     std::vector<CapturedTest> failures;
     std::vector<CapturedTest> time_failures;

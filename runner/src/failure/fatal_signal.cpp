@@ -3,25 +3,25 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstddef>
-#include <memory>
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 
-#include "console/write_all.hpp"
+#include "capture/capture.hpp"
+#include "failure/crash_report.hpp"
 
 namespace verdict {
 namespace {
 
-struct FatalSignal {
+struct HandledSignal {
     int number;
     std::string_view name;
 };
 
-constexpr std::array<FatalSignal, 5> fatal_signals{{
+constexpr std::array<HandledSignal, 5> fault_signals{{
     {SIGSEGV, "SIGSEGV (segmentation fault)"},
     {SIGBUS, "SIGBUS (bus error)"},
     {SIGFPE, "SIGFPE (arithmetic exception)"},
@@ -29,104 +29,126 @@ constexpr std::array<FatalSignal, 5> fatal_signals{{
     {SIGABRT, "SIGABRT (abort)"},
 }};
 
-// The actions the handlers replaced, one per fatal signal.
-std::array<struct sigaction, fatal_signals.size()> previous_actions{};
+constexpr std::array<HandledSignal, 2> stop_signals{{
+    {SIGINT, "SIGINT (interrupt)"},
+    {SIGTERM, "SIGTERM (termination)"},
+}};
 
-// One slot per test thread: what it runs, for the handlers to read. A
-// fixed table, because a handler may not allocate or lock.
-struct Slot {
-    std::atomic<bool> taken{false};
-    std::atomic<const std::string_view*> test{nullptr};
-};
-constexpr std::size_t slot_count = 1024;
-std::array<Slot, slot_count> slots;
+constexpr std::string_view received = "` received ";
+constexpr std::string_view was_running = "` was running at ";
 
-// The calling thread's slot; plain, so a handler can read it without
-// running any initialisation.
-thread_local Slot* own_slot = nullptr;
+// The actions the handlers replaced, one per handled signal.
+std::array<struct sigaction, fault_signals.size()> previous_fault_actions{};
+std::array<struct sigaction, stop_signals.size()> previous_stop_actions{};
 
-// The first handler writes the lines; a second thread's fault waits for them.
+constexpr int failure_status = 101;
+
+std::atomic<bool> run_under_way{false};
+
+// Pieces of the report being written, and a stop that waits for them.
+std::atomic<int> report_writes{0};
+std::atomic<int> waiting_stop{0};
+
+// The first handler writes the report; one on another thread waits for it.
 enum Phase : int { Quiet, Writing, Written };
 std::atomic<int> phase{Quiet};
 
-// A thread's slot and alternate signal stack, held until the thread ends.
-class ThreadSetup {
-  public:
-    ThreadSetup() noexcept {
-        for (Slot& slot : slots) {
-            if (!slot.taken.exchange(true, std::memory_order_acq_rel)) {
-                own_slot = &slot;
-                break;
-            }
-        }
-        const std::size_t size = std::max<std::size_t>(64 * 1024, MINSIGSTKSZ);
-        stack_.reset(new (std::nothrow) std::byte[size]);
-        if (!stack_) return;
-        const stack_t alternate{stack_.get(), 0, size};
-        if (::sigaltstack(&alternate, &replaced_) != 0) stack_.reset();
-    }
-
-    ~ThreadSetup() {
-        if (stack_) {
-            // Only a stack still ours is given back; a sanitizer may have its own.
-            stack_t current{};
-            if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == stack_.get()) {
-                static_cast<void>(::sigaltstack(&replaced_, nullptr));
-            }
-        }
-        if (own_slot != nullptr) {
-            own_slot->test.store(nullptr, std::memory_order_relaxed);
-            own_slot->taken.store(false, std::memory_order_release);
-            own_slot = nullptr;
-        }
-    }
-
-    ThreadSetup(const ThreadSetup&) = delete;
-    ThreadSetup& operator=(const ThreadSetup&) = delete;
-
-  private:
-    std::unique_ptr<std::byte[]> stack_;
-    stack_t replaced_{};
-};
-
-// "error: test `NAME` {how} SIGNAL", in one write.
-void write_line(std::string_view name, std::string_view how, std::string_view signal) {
-    constexpr std::string_view before = "error: test `";
-    std::array<iovec, 5> pieces{{
-        {const_cast<char*>(before.data()), before.size()},
-        {const_cast<char*>(name.data()), name.size()},
-        {const_cast<char*>(how.data()), how.size()},
-        {const_cast<char*>(signal.data()), signal.size()},
-        {const_cast<char*>("\n"), 1},
-    }};
-    static_cast<void>(write_all(STDERR_FILENO, pieces));
-}
-
-void name_running_tests(std::string_view signal) {
-    for (const Slot& slot : slots) {
-        const std::string_view* test = slot.test.load(std::memory_order_acquire);
-        if (test == nullptr) continue;
-        write_line(*test, &slot == own_slot ? "` received " : "` was running at ", signal);
-    }
-}
-
-void on_fatal_signal(int number, siginfo_t* info, void*) {
-    const int saved_errno = errno;
-    std::size_t index = 0;
-    while (fatal_signals[index].number != number) ++index;
+template <class Write>
+void report_once(Write&& write) noexcept {
     int quiet = Quiet;
     if (phase.compare_exchange_strong(quiet, Writing)) {
-        name_running_tests(fatal_signals[index].name);
+        write();
         phase.store(Written);
     } else {
         while (phase.load() == Writing) {
         }
     }
-    ::sigaction(number, &previous_actions[index], nullptr);
+}
+
+template <std::size_t N>
+std::size_t index_of(const std::array<HandledSignal, N>& signals, int number) {
+    std::size_t index = 0;
+    while (signals[index].number != number) ++index;
+    return index;
+}
+
+// A fault on a thread of no test: the test lines name only bystanders.
+void describe_thread_of_no_test(int number, const siginfo_t* info, std::string_view name) {
+    if (runs_a_test()) return;
+    if (number == SIGSEGV && info != nullptr && below_own_stack(info->si_addr)) {
+        write_error_line("a thread that belongs to no test overflowed its stack: ", name);
+    } else {
+        write_error_line("a thread that belongs to no test received ", name);
+    }
+}
+
+void on_fault(int number, siginfo_t* info, void*) {
+    const int saved_errno = errno;
+    const std::size_t index = index_of(fault_signals, number);
+    const std::string_view name = fault_signals[index].name;
+    report_once([&] {
+        describe_thread_of_no_test(number, info, name);
+        write_crash_report(received, was_running, name);
+    });
+    ::sigaction(number, &previous_fault_actions[index], nullptr);
     // A fault happens again when the handler returns; a sent signal (an
     // abort, a raise) is sent again, and waits until the handler returns.
     if (info == nullptr || info->si_code <= 0) ::raise(number);
     errno = saved_errno;
+}
+
+// Ends the process by the stop signal `number`, after the report.
+void stop_now(int number) noexcept {
+    const std::size_t index = index_of(stop_signals, number);
+    report_once([&] { write_crash_report(was_running, was_running, stop_signals[index].name); });
+    ::sigaction(number, &previous_stop_actions[index], nullptr);
+    ::raise(number);
+}
+
+void on_stop(int number, siginfo_t*, void*) {
+    const int saved_errno = errno;
+    int none = 0;
+    // The writer stops once its piece is whole; a second stop is at once.
+    if (report_writes.load() > 0 && waiting_stop.compare_exchange_strong(none, number)) {
+        errno = saved_errno;
+        return;
+    }
+    stop_now(number);
+    errno = saved_errno;
+}
+
+// An exit while tests run would give the status its caller chose.
+void end_run_by(std::string_view exit) noexcept {
+    if (!run_under_way.load()) return;
+    report_once([&] { write_crash_report("` called ", was_running, exit); });
+    flush_standard_output();
+    ::_exit(failure_status);
+}
+
+void exit_hook() {
+    end_run_by("exit");
+}
+
+void quick_exit_hook() {
+    end_run_by("quick_exit");
+}
+
+// A stop handler may return, to wait for a report line: the calls it
+// interrupted then go on (SA_RESTART) rather than fail.
+void install(const auto& signals, auto& previous, void (*handler)(int, siginfo_t*, void*),
+             bool stop) {
+    struct sigaction action {};
+    action.sa_sigaction = handler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | (stop ? SA_RESTART : 0);
+    // A reader gone from standard error must not end the process first.
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGPIPE);
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+        ::sigaction(signals[i].number, nullptr, &previous[i]);
+        // A process started to ignore a stop (a background job) goes on ignoring it.
+        if (stop && previous[i].sa_handler == SIG_IGN) continue;
+        ::sigaction(signals[i].number, &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -134,25 +156,29 @@ void on_fatal_signal(int number, siginfo_t* info, void*) {
 void install_fatal_signal_handlers() {
     static std::once_flag once;
     std::call_once(once, [] {
-        struct sigaction action {};
-        action.sa_sigaction = on_fatal_signal;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        // A reader gone from standard error must not end the process first.
-        sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGPIPE);
-        for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
-            ::sigaction(fatal_signals[i].number, &action, &previous_actions[i]);
-        }
+        prepare_thread_for_signals();
+        install(fault_signals, previous_fault_actions, on_fault, false);
+        install(stop_signals, previous_stop_actions, on_stop, true);
+        std::atexit(exit_hook);
+        std::at_quick_exit(quick_exit_hook);
     });
 }
 
-RunningTest::RunningTest(const std::string_view& name) noexcept {
-    thread_local const ThreadSetup setup;
-    if (own_slot != nullptr) own_slot->test.store(&name, std::memory_order_release);
+RunUnderWay::RunUnderWay() noexcept {
+    run_under_way.store(true);
 }
 
-RunningTest::~RunningTest() {
-    if (own_slot != nullptr) own_slot->test.store(nullptr, std::memory_order_release);
+RunUnderWay::~RunUnderWay() {
+    run_under_way.store(false);
+}
+
+ReportWrite::ReportWrite() noexcept {
+    report_writes.fetch_add(1);
+}
+
+ReportWrite::~ReportWrite() {
+    if (report_writes.fetch_sub(1) != 1) return;
+    if (const int stop = waiting_stop.exchange(0); stop != 0) stop_now(stop);
 }
 
 }  // namespace verdict

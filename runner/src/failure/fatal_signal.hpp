@@ -1,26 +1,38 @@
 #pragma once
 
-#include <string_view>
+#include "failure/running_tests.hpp"
 
 namespace verdict {
 
 // Installs, once per process, handlers for the signals that end it on a
-// fault or an abort (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT). Each writes
-// one line per running test to standard error, naming the test and the
-// signal, with async-signal-safe calls only; then it puts back the action it
-// replaced and lets the signal take its course, so the status still tells it.
+// fault or an abort (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) or on a stop
+// from outside (SIGINT, SIGTERM, unless the process ignores them), and hooks
+// on exit and quick_exit. A handler writes the crash report (one line per
+// running test, then what the run gathered) with async-signal-safe calls
+// only, puts back the action it replaced and lets the signal take its course,
+// so the status still tells it. An exit while a run is under way ends the
+// process with status 101, after the same report, whatever status it was given.
 void install_fatal_signal_handlers();
 
-// While it lives, the calling thread's running test is `name` for the
-// handlers. The first one on a thread takes the thread's slot in the table of
-// running tests and gives it an alternate signal stack, so that a stack
-// overflow reaches the handler too; both last until the thread ends.
-class RunningTest {
+// While it lives, a run is under way: an exit then means that a test, or a
+// thread of one, ended the process.
+class RunUnderWay {
   public:
-    explicit RunningTest(const std::string_view& name) noexcept;
-    ~RunningTest();
-    RunningTest(const RunningTest&) = delete;
-    RunningTest& operator=(const RunningTest&) = delete;
+    RunUnderWay() noexcept;
+    ~RunUnderWay();
+    RunUnderWay(const RunUnderWay&) = delete;
+    RunUnderWay& operator=(const RunUnderWay&) = delete;
+};
+
+// While it lives, the runner writes a piece of its report: a stop from
+// outside waits until the piece is whole, so that no line is cut short. A
+// second stop does not wait, for a reader that takes nothing.
+class ReportWrite {
+  public:
+    ReportWrite() noexcept;
+    ~ReportWrite();
+    ReportWrite(const ReportWrite&) = delete;
+    ReportWrite& operator=(const ReportWrite&) = delete;
 };
 
 }  // namespace verdict

@@ -31,7 +31,12 @@ void add_text(std::string& line, std::string_view key, std::string_view value) {
     line += ", \"";
     line += key;
     line += "\": \"";
-    append_json_escaped(line, value);
+    // Ill-formed UTF-8 in a name or message would make the line invalid JSON.
+    if (utf8::is_valid(value)) {
+        append_json_escaped(line, value);
+    } else {
+        append_json_escaped(line, decode_lossy(value));
+    }
     line += '"';
 }
 
@@ -146,13 +151,16 @@ void JsonFormatter::write_bench(const TestResult& result) const {
 
 void JsonFormatter::run_end(const RunState& state) {
     std::string line = open_object("suite");
-    add_text(line, "event", state.failed == 0 ? "ok" : "failed");
+    const bool failed = state.failed != 0 || state.stray_failures != 0;
+    add_text(line, "event", failed ? "failed" : "ok");
     add_count(line, "passed", state.passed);
     add_count(line, "failed", state.failed);
     add_count(line, "ignored", state.ignored);
     add_count(line, "measured", state.measured);
     add_count(line, "filtered_out", state.filtered_out);
     add_seconds(line, "exec_time", state.run_time);
+    // Failed checks that no test owns fail the run without failing a test.
+    if (state.stray_failures != 0) add_count(line, "stray_failures", state.stray_failures);
     write_line(line);
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "fatal.hpp"
+#include "formats/result_words.hpp"
 #include "text/numbers.hpp"
 #include "text/utf8.hpp"
 #include "text/words.hpp"
@@ -118,15 +119,26 @@ void JunitFormatter::test_result(TestResult& result, const RunState&) {
 }
 
 void JunitFormatter::run_end(const RunState& state) {
+    // Failed checks that no test owns count as one more failed case.
+    const std::size_t stray = state.stray_failures != 0 ? 1 : 0;
     std::string header = R"(<testsuites><testsuite name="test" package="test" id="0" errors="0")";
-    header += " failures=\"" + std::to_string(state.failed) + "\" tests=\"" +
-              std::to_string(state.total) + "\" skipped=\"" + std::to_string(state.ignored) +
-              "\" >";
+    header += " failures=\"" + std::to_string(state.failed + stray) + "\" tests=\"" +
+              std::to_string(state.total + stray) + "\" skipped=\"" +
+              std::to_string(state.ignored) + "\" >";
     write_piece(header);
     for (Case& test_case : cases_) write_case(test_case);
+    if (stray != 0) write_stray_case(state.stray_failures);
     write_piece("<system-out/><system-err/></testsuite></testsuites>");
     pending_ += '\n';
     flush();
+}
+
+void JunitFormatter::write_stray_case(std::size_t failures) {
+    std::string text = R"(<testcase classname="verdict" name="threads of no test" time="0">)";
+    text += R"(<failure message=")";
+    text += stray_failures_text(failures);
+    text += R"(; their reports went to standard error" type="assert"/></testcase>)";
+    write_piece(text);
 }
 
 void JunitFormatter::write_character_data(OutputBuffer& output) {

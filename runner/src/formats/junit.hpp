@@ -41,6 +41,8 @@ class JunitFormatter final : public Formatter {
     };
 
     void write_case(Case& test_case);
+    // The case that carries failed checks of threads that belong to no test.
+    void write_stray_case(std::size_t failures);
     // Writes the output as character data chunk by chunk, releasing each.
     void write_character_data(OutputBuffer& output);
     // Stops the runner rather than let a line break split the document's line.

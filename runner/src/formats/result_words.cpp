@@ -32,4 +32,9 @@ std::string log_result_word(const Outcome& outcome, const TestDescriptor& test) 
     return bench_text(outcome.bench);
 }
 
+std::string stray_failures_text(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " check" : " checks") +
+           " failed on threads that belong to no test";
+}
+
 }  // namespace verdict

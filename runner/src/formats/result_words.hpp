@@ -19,4 +19,7 @@ namespace verdict {
 // "{result} {name}" for the log file, without the time note.
 [[nodiscard]] std::string log_result_word(const Outcome& outcome, const TestDescriptor& test);
 
+// "{count} check(s) failed on threads that belong to no test".
+[[nodiscard]] std::string stray_failures_text(std::size_t count);
+
 }  // namespace verdict

@@ -3,6 +3,9 @@
 #include <deque>
 #include <memory>
 
+#include "failure/crash_report.hpp"
+#include "failure/fatal_signal.hpp"
+#include "failure/test_state.hpp"
 #include "run/outcome.hpp"
 #include "run/result_channel.hpp"
 #include "run/test_thread.hpp"
@@ -104,6 +107,8 @@ class Runner {
         result.test = &tests_[index];
         result.outcome = apply_time_limit(std::move(result.outcome), *result.test,
                                           setup_.options->time_options, result.exec_time);
+        // Before a format may take the output: a crash later shows it.
+        if (result.outcome.failed()) keep_failure_for_crash(result.test->name, result.output);
         setup_.formatter->test_result(result, state_);
         const bool failed = result.outcome.failed();
         // Output nobody will show is released at once: it may be large.
@@ -160,6 +165,7 @@ class Runner {
 bool run_tests(const RunSetup& setup, Selection selection) {
     const Options& options = *setup.options;
     const std::size_t total = selection.tests.size();
+    const RunUnderWay under_way;
     setup.formatter->run_start(total, setup.shuffle_seed);
 
     // Plain tests first, in their order (shuffled when asked); benchmarks last.
@@ -180,6 +186,7 @@ bool run_tests(const RunSetup& setup, Selection selection) {
         runner.run_range(plain_count, total, 1);
     }
     RunState& state = runner.state();
+    state.stray_failures = stray_failure_count();
     state.run_time =
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup.started);
     setup.formatter->run_end(state);

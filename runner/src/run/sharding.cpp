@@ -5,10 +5,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <utility>
 
+#include "console/console.hpp"
+#include "failure/crash_report.hpp"
 #include "options/number.hpp"
 
 namespace verdict {
@@ -99,15 +103,59 @@ void touch_file(const std::string& path) {
     }
 }
 
-OutputFile open_xml_output(const std::string& path) {
-    auto file = OutputFile::open(path);
-    if (!file) throw file_error("open the XML output file", path, file.error());
-    return std::move(*file);
+XmlOutput::Placement XmlOutput::place(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {path, path + ".incomplete"};
+    if (!S_ISREG(status.st_mode)) return {path, std::nullopt};
+    // Through a link, the file it leads to is the one replaced.
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    const std::string target = real ? std::string(real.get()) : path;
+    return {target, target + ".incomplete"};
+}
+
+XmlOutput::XmlOutput(const std::string& path) : XmlOutput(place(path), path) {}
+
+XmlOutput::XmlOutput(Placement placement, const std::string& named)
+    : path_(std::move(placement.path)), temporary_(std::move(placement.temporary)), file_([&] {
+          auto file = OutputFile::open(temporary_.value_or(path_));
+          if (!file) throw file_error("open the XML output file", named, file.error());
+          return std::move(*file);
+      }()) {}
+
+XmlOutput::~XmlOutput() {
+    if (!temporary_) return;
+    remove_at_crash(nullptr);
+    static_cast<void>(::unlink(temporary_->c_str()));
+}
+
+FileIdentity XmlOutput::identity() const {
+    if (!temporary_) return file_.identity();
+    return identity_of(path_).value_or(file_.identity());
+}
+
+void XmlOutput::begin() const {
+    file_.truncate();
+    if (!temporary_) return;
+    remove_at_crash(temporary_->c_str());
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+        throw OutputError(describe_errno(errno));
+    }
+}
+
+void XmlOutput::finish() {
+    if (!temporary_) return;
+    remove_at_crash(nullptr);
+    if (::rename(temporary_->c_str(), path_.c_str()) != 0) {
+        throw file_error("write the XML output file", path_);
+    }
+    temporary_.reset();
 }
 
 void refuse_shared_files(const std::optional<std::string>& log_path,
                          const std::optional<FileIdentity>& log, const EngineSettings& engine,
-                         const std::optional<FileIdentity>& xml) {
+                         const std::optional<FileIdentity>& xml,
+                         const std::optional<FileIdentity>& console) {
     struct Named {
         std::string_view role;
         const std::optional<std::string>& path;
@@ -116,22 +164,30 @@ void refuse_shared_files(const std::optional<std::string>& log_path,
     const auto stat_of = [](const std::optional<std::string>& path) {
         return path ? identity_of(*path) : std::nullopt;
     };
+    const auto describe = [](const Named& file) {
+        std::string text(file.role);
+        if (file.path) text += " (`" + *file.path + "`)";
+        return text;
+    };
+    const std::optional<std::string> no_path;
     const Named log_file{"--logfile", log_path, log};
     const Named xml_file{xml_output_setting, engine.xml_output_file, xml};
     const Named marker{premature_exit_setting, engine.premature_exit_file,
                        stat_of(engine.premature_exit_file)};
     const Named status{shard_status_setting, engine.shard_status_file,
                        stat_of(engine.shard_status_file)};
+    const Named standard_output{"standard output", no_path, console};
     // Touching the status file spoils nothing; every other pair does.
     for (const auto& [first, second] : {std::pair{&log_file, &xml_file},
                                         {&log_file, &marker},
                                         {&xml_file, &marker},
-                                        {&status, &marker}}) {
+                                        {&status, &marker},
+                                        {&log_file, &standard_output},
+                                        {&xml_file, &standard_output}}) {
         if (!first->identity || !second->identity) continue;
         if (!first->identity->same_file(*second->identity) || first->identity->shareable) continue;
-        throw EngineFileError(std::string(first->role) + " (`" + *first->path + "`) and " +
-                              std::string(second->role) + " (`" + *second->path +
-                              "`) are the same file; each needs a file of its own");
+        throw EngineFileError(describe(*first) + " and " + describe(*second) +
+                              " are the same file; each needs a file of its own");
     }
 }
 
