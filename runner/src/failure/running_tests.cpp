@@ -84,7 +84,8 @@ class ThreadSetup {
         own_slot = reuse_free_slot();
         if (own_slot == nullptr) own_slot = new_slot();
         note_stack_bounds();
-        const std::size_t size = std::max<std::size_t>(64 * 1024, MINSIGSTKSZ);
+        const std::size_t size =
+            std::max<std::size_t>(64 * 1024, static_cast<std::size_t>(MINSIGSTKSZ));
         stack_.reset(new (std::nothrow) std::byte[size]);
         if (!stack_) return;
         const stack_t alternate{stack_.get(), 0, size};
