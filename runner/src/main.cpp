@@ -89,6 +89,31 @@ std::optional<std::uint64_t> shuffle_seed(const Options& options) {
     return options.shuffle_seed ? *options.shuffle_seed : clock_seed();
 }
 
+// The options of this run, from the preset or else the command line; nothing
+// once the help asked for is written. A refused command line ends the process.
+std::optional<Options> parse(const std::vector<std::string>& args, std::optional<Options> preset) {
+    if (preset) return preset;
+    ParseResult parsed = parse_command_line(args, process_environment());
+    if (auto* help = std::get_if<HelpRequested>(&parsed)) {
+        try {
+            Sink(STDOUT_FILENO).write(help_text(help->program_name));
+        } catch (const OutputError& error) {
+            reject(std::string("io error when listing tests: ") + error.what());
+        }
+        return std::nullopt;
+    }
+    if (auto* rejection = std::get_if<Rejection>(&parsed)) reject(rejection->message);
+    if (auto* bad = std::get_if<BadSetting>(&parsed)) stop_runner(bad->message, VERDICT_HERE);
+    return std::get<Options>(std::move(parsed));
+}
+
+// What a build engine asks of the run; a refused setting ends the process.
+EngineSettings engine_settings() {
+    auto engine = read_engine_settings(process_environment());
+    if (auto* bad = std::get_if<BadEngineSetting>(&engine)) reject(bad->message);
+    return std::get<EngineSettings>(std::move(engine));
+}
+
 // Runs the selection and reports it; false when a selected test failed.
 bool run(const Options& options, const EngineSettings& engine, Selection selection, Report& report,
          std::chrono::steady_clock::time_point started) {
@@ -143,30 +168,14 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
     // must not, for a test that ran out of memory.
     static_cast<void>(backtrace_style());
 
-    Options options;
-    if (preset) {
-        options = std::move(*preset);
-    } else {
-        ParseResult parsed = parse_command_line(args, process_environment());
-        if (auto* help = std::get_if<HelpRequested>(&parsed)) {
-            try {
-                Sink(STDOUT_FILENO).write(help_text(help->program_name));
-            } catch (const OutputError& error) {
-                reject(std::string("io error when listing tests: ") + error.what());
-            }
-            return;
-        }
-        if (auto* rejection = std::get_if<Rejection>(&parsed)) reject(rejection->message);
-        if (auto* bad = std::get_if<BadSetting>(&parsed)) stop_runner(bad->message, VERDICT_HERE);
-        options = std::get<Options>(std::move(parsed));
-    }
-
-    auto engine = read_engine_settings(process_environment());
-    if (auto* bad = std::get_if<BadEngineSetting>(&engine)) reject(bad->message);
+    const std::optional<Options> parsed = parse(args, std::move(preset));
+    if (!parsed) return;
+    const Options& options = *parsed;
+    const EngineSettings engine = engine_settings();
 
     try {
         if (options.logfile) Sink(STDOUT_FILENO).write("warning: `--logfile` is deprecated");
-        const bool passed = list_or_run(options, tests, std::get<EngineSettings>(engine));
+        const bool passed = list_or_run(options, tests, engine);
         // Failed checks on threads that work for no test fail the run; their
         // reports went to standard error as they happened.
         if (const std::size_t stray = stray_failure_count(); stray != 0) {
