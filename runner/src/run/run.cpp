@@ -102,18 +102,10 @@ class Runner {
         }
     }
 
-    // Fires the result event and counts the outcome; false when the run must stop.
+    // Files the result; false when the run must stop.
     bool record(TestResult result) {
-        result.outcome = apply_time_limit(std::move(result.outcome), *result.test,
-                                          setup_.options->time_options, result.exec_time);
-        // A crash later in the run shows the output of the failures before it.
-        if (result.outcome.failed()) keep_failure_for_crash(result.test->name, result.output);
-        const TestResult& heard = result;
-        setup_.listener->test_result(heard);
-        summary_.count(result.outcome.kind);
-        summary_.run_time =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup_.started);
-        return !(result.outcome.failed() && setup_.options->fail_fast);
+        const bool failed = file_result(setup_, summary_, std::move(result));
+        return !(failed && setup_.options->fail_fast);
     }
 
     const RunSetup& setup_;
@@ -126,6 +118,19 @@ class Runner {
 };
 
 }  // namespace
+
+bool file_result(const RunSetup& setup, RunSummary& summary, TestResult result) {
+    result.outcome = apply_time_limit(std::move(result.outcome), *result.test,
+                                      setup.options->time_options, result.exec_time);
+    // A crash later in the run shows the output of the failures before it.
+    if (result.outcome.failed()) keep_failure_for_crash(result.test->name, result.output);
+    const TestResult& heard = result;
+    setup.listener->test_result(heard);
+    summary.count(result.outcome.kind);
+    summary.run_time =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup.started);
+    return result.outcome.failed();
+}
 
 bool run_tests(const RunSetup& setup, Selection selection) {
     const Options& options = *setup.options;

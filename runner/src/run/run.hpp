@@ -22,6 +22,10 @@ struct RunSetup {
 // selected test failed. Throws OutputError when the report cannot be written.
 [[nodiscard]] bool run_tests(const RunSetup& setup, Selection selection);
 
+// Applies the time limits to a finished test's result, fires its result
+// event and counts it in `summary`. Returns whether the test failed.
+bool file_result(const RunSetup& setup, RunSummary& summary, TestResult result);
+
 // Writes the listing of the selected tests.
 void list_tests(Listener& listener, const Selection& selection);
 
