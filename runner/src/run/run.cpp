@@ -7,7 +7,6 @@
 #include "failure/fatal_signal.hpp"
 #include "failure/test_state.hpp"
 #include "run/outcome.hpp"
-#include "run/result_channel.hpp"
 #include "run/test_thread.hpp"
 #include "run/worker_pool.hpp"
 
@@ -22,7 +21,7 @@ struct Running {
     bool warned = false;
 };
 
-class Runner {
+class Runner final : public RunSteps {
   public:
     Runner(const RunSetup& setup, std::vector<TestDescriptor> tests)
         : setup_(setup), flags_(flags_of(*setup.options)), tests_(std::move(tests)) {}
@@ -30,51 +29,33 @@ class Runner {
     // Runs tests_[first, last) with up to `threads` at once; false when
     // fail-fast ended the run early.
     bool run_range(std::size_t first, std::size_t last, std::size_t threads) {
-        WorkerPool pool(threads, flags_, channel_);
-        pool_ = &pool;
-        const bool completed = run_all(first, last, threads);
+        next_ = first;
+        last_ = last;
+        warn_ = threads > 1;
+        WorkerPool pool(flags_, *this);
+        const bool completed = pool.run(threads);
         if (!completed) pool.abandon();
-        pool_ = nullptr;
         return completed;
     }
 
     RunState& state() { return state_; }
 
-  private:
-    bool run_all(std::size_t first, std::size_t last, std::size_t threads) {
-        std::size_t next = first;
-        while (next < last || !running_.empty()) {
-            while (next < last && running_.size() < threads) start(next++, threads > 1);
-            if (running_.empty()) continue;
-            auto item = channel_->pop(threads > 1 ? earliest_deadline() : std::nullopt,
-                                      pool_->result_spin());
-            if (!item) {
-                warn_overdue();
+    std::optional<Job> next() override {
+        while (next_ < last_) {
+            const std::size_t index = next_++;
+            const TestDescriptor& test = tests_[index];
+            setup_.formatter->test_start(test);
+            if (skipped(test)) {
+                record(index, TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}});
                 continue;
             }
-            finish(item->first);
-            if (!record(item->first, std::move(item->second))) return false;
+            running_.push_back({index, Clock::now() + slow_test_warning_delay, !warn_});
+            return Job{index, test};
         }
-        return true;
+        return std::nullopt;
     }
 
-    bool skipped(const TestDescriptor& test) const {
-        return test.ignore || (!setup_.options->run_tests && !is_benchmark(test.body));
-    }
-
-    void start(std::size_t index, bool warn) {
-        const TestDescriptor& test = tests_[index];
-        setup_.formatter->test_start(test);
-        running_.push_back({index, Clock::now() + slow_test_warning_delay, !warn});
-        if (skipped(test)) {
-            channel_->push(index, TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}});
-        } else if (!pool_->submit(index, test)) {
-            // The system is short of threads for now: run it here instead.
-            channel_->push(index, run_test(test, flags_));
-        }
-    }
-
-    std::optional<Clock::time_point> earliest_deadline() const {
+    std::optional<Clock::time_point> next_warning() const override {
         std::optional<Clock::time_point> earliest;
         for (const Running& running : running_) {
             if (!running.warned && (!earliest || running.deadline < *earliest))
@@ -83,7 +64,7 @@ class Runner {
         return earliest;
     }
 
-    void warn_overdue() {
+    void warn_overdue() override {
         const auto now = Clock::now();
         for (Running& running : running_) {
             if (running.warned || running.deadline > now) continue;
@@ -92,18 +73,9 @@ class Runner {
         }
     }
 
-    void finish(std::size_t index) {
-        pool_->finished(index);
-        for (auto it = running_.begin(); it != running_.end(); ++it) {
-            if (it->index == index) {
-                running_.erase(it);
-                return;
-            }
-        }
-    }
-
     // Fires the result event and records the outcome; false when the run must stop.
-    bool record(std::size_t index, TestResult result) {
+    bool record(std::size_t index, TestResult result) override {
+        finish(index);
         result.test = &tests_[index];
         result.outcome = apply_time_limit(std::move(result.outcome), *result.test,
                                           setup_.options->time_options, result.exec_time);
@@ -118,6 +90,20 @@ class Runner {
         state_.run_time =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup_.started);
         return !(failed && setup_.options->fail_fast);
+    }
+
+  private:
+    bool skipped(const TestDescriptor& test) const {
+        return test.ignore || (!setup_.options->run_tests && !is_benchmark(test.body));
+    }
+
+    void finish(std::size_t index) {
+        for (auto it = running_.begin(); it != running_.end(); ++it) {
+            if (it->index == index) {
+                running_.erase(it);
+                return;
+            }
+        }
     }
 
     void add_to_state(TestResult result, bool keep_output) {
@@ -154,8 +140,9 @@ class Runner {
     const RunSetup& setup_;
     RunFlags flags_;
     std::vector<TestDescriptor> tests_;
-    std::shared_ptr<ResultChannel> channel_ = std::make_shared<ResultChannel>();
-    WorkerPool* pool_ = nullptr;
+    std::size_t next_ = 0;
+    std::size_t last_ = 0;
+    bool warn_ = false;
     std::deque<Running> running_;
     RunState state_;
 };
