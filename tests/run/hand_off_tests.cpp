@@ -1,22 +1,163 @@
-// The hand-off between the runner and its workers: when a waiter spins, and
-// that a result or a job reaches a waiter whether it spins or sleeps.
+// The worker pool: each worker reports its own results and takes the next
+// test itself, so the main thread sleeps through a run of short tests; the
+// steps of the run never overlap; a stop, an error or a due warning reaches
+// the main thread.
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "run/parker.hpp"
+#include "run/worker_pool.hpp"
+#include "run_support.hpp"
 
 namespace verdict {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::plain_test;
+
+BodyResult passes() {
+    return BodyResult::success();
+}
+
+BodyResult sleeps() {
+    std::this_thread::sleep_for(50ms);
+    return BodyResult::success();
+}
+
+// A run of `count` tests that notes what the pool asked of it.
+class CountingSteps final : public RunSteps {
+  public:
+    CountingSteps(std::size_t count, TestFn body)
+        : test_(plain_test("pool_test", body)), count_(count) {}
+
+    std::optional<Job> next() override {
+        const Inside inside(*this);
+        if (started == count_) return std::nullopt;
+        return Job{started++, test_};
+    }
+    bool record(std::size_t index, TestResult) override {
+        const Inside inside(*this);
+        recorded.push_back(index);
+        return index != stop_at;
+    }
+    std::optional<Clock::time_point> next_warning() const override { return warning; }
+    void warn_overdue() override {
+        const Inside inside(*this);
+        ++warnings;
+        warning.reset();
+    }
+
+    std::size_t started = 0;
+    std::vector<std::size_t> recorded;
+    std::size_t stop_at = static_cast<std::size_t>(-1);
+    std::optional<Clock::time_point> warning;
+    int warnings = 0;
+    bool overlapped = false;
+
+  private:
+    // Notes when two steps run at once, which the pool's lock must prevent.
+    struct Inside {
+        explicit Inside(CountingSteps& owner) : steps(owner) {
+            if (steps.busy_.exchange(true)) steps.overlapped = true;
+        }
+        ~Inside() { steps.busy_.store(false); }
+        CountingSteps& steps;
+    };
+
+    TestDescriptor test_;
+    std::size_t count_;
+    std::atomic<bool> busy_{false};
+};
+
+// Processor time of the calling thread or of the whole process (`clock`),
+// and the voluntary context switches of the calling thread.
+struct Usage {
+    double seconds = 0;
+    long sleeps = 0;
+};
+
+Usage usage_of(clockid_t clock) {
+    timespec time{};
+    clock_gettime(clock, &time);
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9,
+            usage.ru_nvcsw};
+}
+
+TEST(WorkerPool, WorkersRecordEveryResultWhileTheMainThreadSleepsThroughTheRun) {
+    for (const std::size_t threads : {1U, 2U, 4U}) {
+        CountingSteps steps(20'000, &passes);
+        const Usage main_before = usage_of(CLOCK_THREAD_CPUTIME_ID);
+        const Usage process_before = usage_of(CLOCK_PROCESS_CPUTIME_ID);
+        {
+            WorkerPool pool({}, steps);
+            EXPECT_TRUE(pool.run(threads));
+        }
+        const Usage main_after = usage_of(CLOCK_THREAD_CPUTIME_ID);
+        const Usage process_after = usage_of(CLOCK_PROCESS_CPUTIME_ID);
+        // A hand-off through the main thread would have it wake, or spin,
+        // and record a result, once per test.
+        EXPECT_LT(main_after.sleeps - main_before.sleeps, 50) << threads << " threads";
+        EXPECT_LT(main_after.seconds - main_before.seconds,
+                  (process_after.seconds - process_before.seconds) / 10)
+            << threads << " threads";
+        ASSERT_EQ(steps.recorded.size(), 20'000U) << threads << " threads";
+        EXPECT_FALSE(steps.overlapped);
+        std::vector<bool> seen(20'000);
+        for (const std::size_t index : steps.recorded) seen[index] = true;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 20'000);
+        if (threads == 1) {
+            for (std::size_t i = 0; i < steps.recorded.size(); ++i) ASSERT_EQ(steps.recorded[i], i);
+        }
+    }
+}
+
+TEST(WorkerPool, AResultThatStopsTheRunStartsNoFurtherTest) {
+    CountingSteps steps(100, &passes);
+    steps.stop_at = 5;
+    WorkerPool pool({}, steps);
+    EXPECT_FALSE(pool.run(1));
+    pool.abandon();
+    EXPECT_EQ(steps.started, 6U);
+    EXPECT_EQ(steps.recorded.back(), 5U);
+}
+
+TEST(WorkerPool, WhatAStepThrowsOnAWorkerIsRethrownOnTheMainThread) {
+    class Throwing final : public RunSteps {
+      public:
+        std::optional<Job> next() override {
+            if (started++ == 3) return std::nullopt;
+            return Job{started, plain_test("pool_test", &passes)};
+        }
+        bool record(std::size_t, TestResult) override { throw std::runtime_error("write failed"); }
+        std::optional<Clock::time_point> next_warning() const override { return std::nullopt; }
+        void warn_overdue() override {}
+        std::size_t started = 0;
+    } steps;
+    WorkerPool pool({}, steps);
+    EXPECT_THROW(static_cast<void>(pool.run(2)), std::runtime_error);
+}
+
+TEST(WorkerPool, TheMainThreadWarnsWhenAWarningFallsDueWhileTestsRun) {
+    CountingSteps steps(2, &sleeps);
+    steps.warning = RunSteps::Clock::now() + 10ms;
+    WorkerPool pool({}, steps);
+    EXPECT_TRUE(pool.run(2));
+    EXPECT_EQ(steps.warnings, 1);
+    EXPECT_FALSE(steps.overlapped);
+}
 
 TEST(SpinUntil, SeesAnotherThreadsStoreOrGivesUpAtTheLimit) {
     std::atomic<bool> ready{false};
