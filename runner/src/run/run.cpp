@@ -1,6 +1,8 @@
 #include "run/run.hpp"
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <memory>
 
 #include "failure/crash_report.hpp"
@@ -155,12 +157,14 @@ bool run_tests(const RunSetup& setup, Selection selection) {
     const RunUnderWay under_way;
     setup.formatter->run_start(total, setup.shuffle_seed);
 
-    // Plain tests first, in their order (shuffled when asked); benchmarks last.
-    std::vector<TestDescriptor> plain;
+    // Plain tests first, in their order (shuffled when asked); benchmarks
+    // last. The selection's list is reused: a run may hold many tests.
+    std::vector<TestDescriptor> plain = std::move(selection.tests);
     std::vector<TestDescriptor> benches;
-    plain.reserve(total);
-    for (TestDescriptor& test : selection.tests) {
-        (options.run_benchmarks && is_benchmark(test.body) ? benches : plain).push_back(test);
+    if (options.run_benchmarks) {
+        const auto bench = [](const TestDescriptor& test) { return is_benchmark(test.body); };
+        std::copy_if(plain.begin(), plain.end(), std::back_inserter(benches), bench);
+        std::erase_if(plain, bench);
     }
     if (setup.shuffle_seed) shuffle_tests(plain, *setup.shuffle_seed);
     const std::size_t plain_count = plain.size();
