@@ -33,6 +33,7 @@ export GOALS_FILE=$results/goals.jsonl
     # Goal 2: 10,000 trivial tests in the four modes; goal 5: the same at
     # 100,000 (fewer rounds: each run takes ten times as long).
     BENCH_LARGE_ROUNDS=${BENCH_LARGE_ROUNDS:-3} trivial_tables
+    per_test_instructions
     memory_per_test
 
     # Goal 3: processor time.

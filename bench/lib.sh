@@ -224,3 +224,17 @@ per_process_table() {
     echo "  one process, default threads: $(python3 -c "print('%.2f s' % ($end - $start))")"
     load
 }
+
+# per_test_instructions: instructions per trivial test (callgrind, 15,000
+# tests less 5,000, over 10,000), which no load moves.
+per_test_instructions() {
+    local command small large
+    echo "== instructions per trivial test (callgrind: 15,000 tests less 5,000, over 10,000)"
+    for command in "bench_trivial_verdict --test-threads 1" bench_trivial_verdict bench_trivial_gtest; do
+        # shellcheck disable=SC2086
+        small=$(BENCH_TESTS=5000 instructions "$bin"/$command | tr -d ,)
+        # shellcheck disable=SC2086
+        large=$(BENCH_TESTS=15000 instructions "$bin"/$command | tr -d ,)
+        echo "  $command: $(((large - small) / 10000))"
+    done
+}
