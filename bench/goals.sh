@@ -56,6 +56,9 @@ export GOALS_FILE=$results/goals.jsonl
                 "$verdict_s s against $catch_s s" "Catch2, same checks" \
                 "$(python3 -c "print($verdict_s / $catch_s)")" 0.999
         fi
+    else
+        $stats goal "4 compile cost" "500 x 3 realistic checks, -O2" "not measured" \
+            "doctest and Catch2 (bench/compile/compare.sh N realistic)" nan 0.5
     fi
 
     echo

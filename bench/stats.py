@@ -126,7 +126,9 @@ def goal(name, row, figure, against, value, limit):
     if not path:
         return
     load = float(os.environ.get("GOAL_LOAD", "99"))
-    if load >= 1:
+    if value != value:  # NaN: the figure was not taken
+        verdict = "not measured"
+    elif load >= 1:
         verdict = "not counted: load %.2f" % load
     else:
         verdict = "met" if value <= limit else "not met"
@@ -186,7 +188,7 @@ def main(argv):
     elif command == "mixed":
         mixed(float(argv[2]), float(argv[3]), argv[4:])
     elif command == "goal":
-        goal(argv[2], argv[3], argv[4], argv[5], float(argv[6]), float(argv[7]))
+        goal(argv[2], argv[3], argv[4], argv[5], float(argv[6]), float(argv[7]))  # "nan" allowed
     elif command == "table":
         table(argv[2])
     else:
