@@ -29,8 +29,6 @@ std::unique_lock<std::mutex> lock_soon(std::mutex& mutex) {
     return lock;
 }
 
-using Finished = std::optional<std::pair<std::size_t, TestResult>>;
-
 }  // namespace
 
 struct WorkerPool::Shared {
@@ -51,14 +49,14 @@ struct WorkerPool::Shared {
     std::vector<std::thread> threads;
     Parker main;
 
-    // Takes the lock, records `finished` when given, and returns the next
-    // job, or nothing when this worker is done.
-    std::optional<Job> step(Finished finished) {
+    // Takes the lock, records the result of test `index`, and returns the
+    // next job, or nothing when this worker is done.
+    std::optional<Job> step(std::size_t index, TestResult result) {
         const auto lock = lock_soon(mutex);
         std::optional<Job> job;
         if (steps != nullptr && !stopped) {
             try {
-                if (finished && !steps->record(finished->first, std::move(finished->second))) {
+                if (!steps->record(index, std::move(result))) {
                     stop();
                 } else if (!orphans.empty()) {
                     job = std::move(orphans.front());
@@ -109,7 +107,7 @@ struct WorkerPool::Shared {
             } else {
                 result = run_test(next->test, self->flags);
             }
-            next = self->step(std::pair{next->index, std::move(result)});
+            next = self->step(next->index, std::move(result));
         }
     }
 
@@ -119,7 +117,7 @@ struct WorkerPool::Shared {
         GivenUp(const std::shared_ptr<Shared>& owner, std::size_t test_index)
             : shared(owner), index(test_index) {}
         void deliver(TestResult result) noexcept override {
-            std::optional<Job> job = shared->step(std::pair{index, std::move(result)});
+            std::optional<Job> job = shared->step(index, std::move(result));
             const std::lock_guard lock(shared->mutex);
             std::erase_if(shared->threads, [](std::thread& thread) {
                 if (thread.get_id() != std::this_thread::get_id()) return false;
