@@ -17,8 +17,7 @@
 # A table that starts while the load average is above 1.5 on this 2-core
 # machine is marked LOADED: other work, not the runner, shaped it. The load
 # printed after a table is only shown: it also counts the suites' own
-# threads (the runner keeps two busy while short tests hand off, a pipe
-# adds its reader).
+# threads (test threads, a pipe's reader).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
