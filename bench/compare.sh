@@ -8,132 +8,36 @@
 #   BENCH_RUNS    runs of each command per round (default 5)
 #   BENCH_SETTLE  seconds to wait at most, before each table, for the load
 #                 average to fall below 1 (default 180; 0 waits not at all)
+#   BENCH_PER_PROCESS=1  also runs the mixed suite one process per test under
+#                 ctest -j2 (slow: a minute or more)
+#
+# bench/goals.sh takes only the figures of the performance goals, in about
+# fifteen minutes.
 #
 # A table that starts while the load average is above 1.5 on this 2-core
 # machine is marked LOADED: other work, not the runner, shaped it. The load
 # printed after a table is only shown: it also counts the suites' own
-# threads (the runner keeps two busy while short tests hand off, a pipe
-# adds its reader).
+# threads (test threads, a pipe's reader).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
 rounds=${BENCH_ROUNDS:-3}
 runs=${BENCH_RUNS:-5}
 results=$build/bench-results
-stats="python3 $root/bench/stats.py"
 
-# The measuring tools, installed when missing.
-missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-command -v valgrind >/dev/null || missing+=(valgrind)
-[ -x /usr/bin/time ] || missing+=(time)
-command -v python3 >/dev/null || missing+=(python3)
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C "$build" bench_trivial_verdict bench_trivial_gtest bench_timed_verdict \
-    bench_timed_gtest bench_loud_failure_verdict bench_loud_failure_gtest bench_listing_gtest \
-    bench_text_micro dashboard_edit_integration_tests bulk_output_suite >/dev/null
-
-rm -rf "$results"
-mkdir -p "$results"
-bin=$build/bench
+. "$root/bench/lib.sh"
+bench_build bench_trivial_verdict bench_trivial_gtest bench_timed_verdict bench_timed_gtest \
+    bench_loud_failure_verdict bench_loud_failure_gtest bench_listing_gtest bench_text_micro \
+    bench_mixed_verdict bench_mixed_gtest dashboard_edit_integration_tests bulk_output_suite
 app=$build/crates/app/tests/dashboard_edit_integration_tests
 bulk=$build/tests/load/bulk_output_suite
-unset VERDICT_TEST_THREADS VERDICT_NOCAPTURE VERDICT_SHUFFLE VERDICT_SHUFFLE_SEED
-loaded_tables=()
-
-# load: prints the load average; with an argument (before a table), also
-# marks the table named by it when the one-minute figure is above 1.5.
-load() {
-    local figures now
-    figures=$(cut -d' ' -f1-3 /proc/loadavg)
-    now=${figures%% *}
-    echo "  load: $figures on $(nproc) cores"
-    if [ $# -gt 0 ] && python3 -c "import sys; sys.exit(0 if $now > 1.5 else 1)"; then
-        echo "  LOADED: load average $now is above 1.5, so this table is not a figure to report"
-        loaded_tables+=("$1")
-    fi
-}
-
-# settle: waits, up to BENCH_SETTLE seconds, until the one-minute load is
-# below 1, so the previous table's own work does not weigh on the next.
-settle() {
-    local waited=0
-    while [ "$waited" -lt "${BENCH_SETTLE:-180}" ] &&
-        python3 -c "import sys; sys.exit(0 if $(cut -d' ' -f1 /proc/loadavg) >= 1 else 1)"; do
-        sleep 5
-        waited=$((waited + 5))
-    done
-}
-
-# pair NAME MODE SHELL RUNNER_COMMAND TWIN_COMMAND [OUTPUT]: rounds of
-# hyperfine, runner then twin. SHELL "no" runs the commands without a shell
-# (hyperfine then needs no correction for it, which matters below 5 ms).
-# OUTPUT is hyperfine's --output: null (the default) or pipe.
-pair() {
-    local name=$1 mode=$2 shell=$3 runner=$4 twin=$5 output=${6:-null} files=() options=()
-    [ "$shell" = no ] && options+=(--shell=none)
-    echo "== $name"
-    echo "  runner: $runner"
-    echo "  twin:   $twin"
-    echo "  output: $output"
-    settle
-    load "$name"
-    for round in $(seq "$rounds"); do
-        local file=$results/$name.$round.json
-        hyperfine "${options[@]}" --output="$output" --style none --warmup 2 --runs "$runs" \
-            --export-json "$file" -n runner "$runner" -n twin "$twin" \
-            >/dev/null 2>>"$results/hyperfine.log"
-        files+=("$file")
-    done
-    $stats hyperfine "$mode" "${files[@]}"
-    load
-}
-
-# instructions COMMAND...: instructions callgrind counts for one run.
-instructions() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-        sed -n 's/.*Collected : //p'
-}
-
-# peak_kib COMMAND...: the command's maximum resident set size in KiB.
-peak_kib() {
-    /usr/bin/time -v -o "$results/time.txt" "$@" >/dev/null 2>&1 || true
-    sed -n 's/.*Maximum resident set size (kbytes): //p' "$results/time.txt"
-}
 
 {
     echo "date: $(date '+%Y-%m-%d %H:%M %Z'); $(nproc) cores; $(uname -srm)"
     echo "g++: $(g++ -dumpfullversion); hyperfine $(hyperfine --version | cut -d' ' -f2)"
     echo "tree: $(git -C "$root" log -1 --format='%h %s') ($(git -C "$root" status --porcelain -- runner | wc -l) runner files changed since)"
 
-    # Trivial tests: one test thread and the default, to /dev/null and
-    # through a pipe; GoogleTest runs its tests on one thread either way.
-    for count in 10000 100000; do
-        export BENCH_TESTS=$count
-        for threads in 1 default; do
-            args=""
-            [ "$threads" = 1 ] && args=" --test-threads 1"
-            for output in null pipe; do
-                pair "trivial_${count}_threads_${threads}_$output" ratio no \
-                    "$bin/bench_trivial_verdict$args" "$bin/bench_trivial_gtest" "$output"
-            done
-        done
-    done
-    echo "== 100,000 against 10,000 trivial tests (runner medians; linear is 10)"
-    for threads in 1 default; do
-        for output in null pipe; do
-            echo "  threads $threads, $output: $($stats scale \
-                "$results/trivial_10000_threads_${threads}_$output".*.json -- \
-                "$results/trivial_100000_threads_${threads}_$output".*.json)"
-        done
-    done
+    trivial_tables
 
     # Machine-readable reports of 10,000 tests into files.
     export BENCH_TESTS=10000 VERDICT_UNSTABLE=1
@@ -144,6 +48,11 @@ peak_kib() {
         "$bin/bench_trivial_verdict -Z unstable-options --format json >$results/verdict.json" \
         "$bin/bench_trivial_gtest --gtest_output=json:$results/gtest.json"
     unset VERDICT_UNSTABLE
+
+    mixed_table
+    cpu_tables
+    memory_per_test
+    if [ "${BENCH_PER_PROCESS:-0}" = 1 ]; then per_process_table; fi
 
     BENCH_WORK_ITERS=$(BENCH_CALIBRATE=1 "$bin/bench_timed_gtest")
     export BENCH_WORK_ITERS

@@ -32,6 +32,9 @@ expect 0 "50 passed; 0 failed" "$dir/bench_trivial_verdict"
 expect 0 "[  PASSED  ] 50 tests." "$dir/bench_trivial_gtest"
 expect 0 "64 passed; 0 failed" "$dir/bench_timed_verdict"
 expect 0 "[  PASSED  ] 64 tests." "$dir/bench_timed_gtest"
+BENCH_MIXED_TESTS=40 expect 0 "40 passed; 0 failed" "$dir/bench_mixed_verdict"
+BENCH_MIXED_TESTS=40 expect 0 "[  PASSED  ] 40 tests." "$dir/bench_mixed_gtest"
+BENCH_MIXED_PLAN=1 expect 0 "floor_ms" "$dir/bench_mixed_verdict"
 expect 0 "recipient_summary_data_flows_from_client_trait_to_app_layer" \
     "$dir/bench_listing_gtest" --gtest_list_tests
 
@@ -49,5 +52,7 @@ for name in memcpy_reference fresh_copy_reference json_escape xml_cdata quoted u
 done
 expect 0 "stdio_look" "$dir/bench_console_micro" --benchmark_min_time=0.01
 
-bash -n "$here/compare.sh" || fail "compare.sh does not parse"
+for script in compare.sh goals.sh lib.sh; do
+    bash -n "$here/$script" || fail "$script does not parse"
+done
 echo "bench smoke: every benchmark binary ran"

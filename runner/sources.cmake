@@ -65,7 +65,6 @@ set(VERDICT_RUNNER_SOURCES
     src/registry/order.cpp
     src/registry/registry.cpp
     src/registry/tables.cpp
-    src/run/core_sharing.cpp
     src/run/outcome_rules.cpp
     src/run/parker.cpp
     src/run/run.cpp

@@ -1,89 +1,168 @@
-// The hand-off between the runner and its workers: when a waiter spins, and
-// that a result or a job reaches a waiter whether it spins or sleeps.
+// The worker pool: each worker reports its own results and takes the next
+// test itself, so the main thread sleeps through a run of short tests; the
+// steps of the run never overlap; a stop, an error or a due warning reaches
+// the main thread.
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <stdexcept>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "run/core_sharing.hpp"
 #include "run/parker.hpp"
-#include "run/result_channel.hpp"
+#include "run/worker_pool.hpp"
+#include "test_descriptors.hpp"
 
 namespace verdict {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::named;
 
-// Each step: whether the gate lets the wait spin, then (when it did) whether
-// the spin was answered in time. `.` a closed gate, `+` answered, `-` missed.
-std::string drive(SpinGate& gate, std::string_view answers) {
-    std::string trace;
-    for (const char answer : answers) {
-        if (!gate.open()) {
-            trace += '.';
-            continue;
+BodyResult passes() {
+    return BodyResult::success();
+}
+
+BodyResult sleeps() {
+    std::this_thread::sleep_for(50ms);
+    return BodyResult::success();
+}
+
+// A run of `count` tests that notes what the pool asked of it.
+class CountingSteps final : public RunSteps {
+  public:
+    CountingSteps(std::size_t count, TestFn body)
+        : test_(std::make_shared<const TestDescriptor>(named("pool_test", body))), count_(count) {}
+
+    std::optional<Job> next() override {
+        const Inside inside(*this);
+        if (started == count_) return std::nullopt;
+        return Job{started++, test_.get()};
+    }
+    bool record(std::size_t index, TestResult) override {
+        const Inside inside(*this);
+        recorded.push_back(index);
+        return index != stop_at;
+    }
+    std::optional<Clock::time_point> next_warning() const override { return warning; }
+    void warn_overdue() override {
+        const Inside inside(*this);
+        ++warnings;
+        warning.reset();
+    }
+
+    // What the jobs point at, for the pool to keep while workers may read it.
+    [[nodiscard]] std::shared_ptr<const void> descriptors() const { return test_; }
+
+    std::size_t started = 0;
+    std::vector<std::size_t> recorded;
+    std::size_t stop_at = static_cast<std::size_t>(-1);
+    std::optional<Clock::time_point> warning;
+    int warnings = 0;
+    bool overlapped = false;
+
+  private:
+    // Notes when two steps run at once, which the pool's lock must prevent.
+    struct Inside {
+        explicit Inside(CountingSteps& owner) : steps(owner) {
+            if (steps.busy_.exchange(true)) steps.overlapped = true;
         }
-        gate.answered(answer == '+');
-        trace += answer;
-    }
-    return trace;
+        ~Inside() { steps.busy_.store(false); }
+        CountingSteps& steps;
+    };
+
+    std::shared_ptr<const TestDescriptor> test_;
+    std::size_t count_;
+    std::atomic<bool> busy_{false};
+};
+
+// Processor time of the calling thread or of the whole process (`clock`),
+// and the voluntary context switches of the calling thread.
+struct Usage {
+    double seconds = 0;
+    long sleeps = 0;
+};
+
+Usage usage_of(clockid_t clock) {
+    timespec time{};
+    clock_gettime(clock, &time);
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9,
+            usage.ru_nvcsw};
 }
 
-TEST(SpinGate, EachMissedSpinClosesItForTwiceAsManyWaitsAndAnAnswerResetsThat) {
-    struct Case {
-        const char* answers;
-        const char* trace;
-    };
-    const Case cases[] = {
-        {"++++", "++++"},
-        {"-+++", "-.++"},
-        {"-+-+++++", "-.-..+++"},
-        {"-+-++-++++++", "-.-..-....++"},
-        // An answer after misses starts again from one closed wait.
-        {"-+-+++-++", "-.-..+-.+"},
-    };
-    for (const Case& c : cases) {
-        SpinGate gate;
-        EXPECT_EQ(drive(gate, c.answers), c.trace) << c.answers;
-    }
-}
-
-TEST(SpinGate, TheBackoffStopsGrowingAtOneThousandAndTwentyFourWaits) {
-    SpinGate gate;
-    for (int miss = 0; miss < 20; ++miss) {
-        while (!gate.open()) {
+TEST(WorkerPool, WorkersRecordEveryResultWhileTheMainThreadSleepsThroughTheRun) {
+    for (const std::size_t threads : {1U, 2U, 4U}) {
+        CountingSteps steps(20'000, &passes);
+        const Usage main_before = usage_of(CLOCK_THREAD_CPUTIME_ID);
+        const Usage process_before = usage_of(CLOCK_PROCESS_CPUTIME_ID);
+        {
+            WorkerPool pool({}, steps, steps.descriptors());
+            EXPECT_TRUE(pool.run(threads));
         }
-        gate.answered(false);
+        const Usage main_after = usage_of(CLOCK_THREAD_CPUTIME_ID);
+        const Usage process_after = usage_of(CLOCK_PROCESS_CPUTIME_ID);
+        // A hand-off through the main thread would have it wake, or spin,
+        // and record a result, once per test.
+        EXPECT_LT(main_after.sleeps - main_before.sleeps, 50) << threads << " threads";
+        EXPECT_LT(main_after.seconds - main_before.seconds,
+                  (process_after.seconds - process_before.seconds) / 10)
+            << threads << " threads";
+        ASSERT_EQ(steps.recorded.size(), 20'000U) << threads << " threads";
+        EXPECT_FALSE(steps.overlapped);
+        std::vector<bool> seen(20'000);
+        for (const std::size_t index : steps.recorded) seen[index] = true;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 20'000);
+        if (threads == 1) {
+            for (std::size_t i = 0; i < steps.recorded.size(); ++i) ASSERT_EQ(steps.recorded[i], i);
+        }
     }
-    int closed = 0;
-    while (!gate.open()) ++closed;
-    EXPECT_EQ(closed, 1024);
 }
 
-TEST(SpinGate, SpinAsksNothingWhileClosedAndReopensOnceAnswered) {
-    SpinGate gate;
-    int asked = 0;
-    const auto never = [&] {
-        ++asked;
-        return false;
-    };
-    const auto at_once = [&] {
-        ++asked;
-        return true;
-    };
-    EXPECT_FALSE(gate.spin(never, 1us));  // missed: closed for the next wait
-    const int asked_while_open = asked;
-    EXPECT_GT(asked_while_open, 0);
-    EXPECT_FALSE(gate.spin(at_once, 1us));
-    EXPECT_EQ(asked, asked_while_open);
-    EXPECT_TRUE(gate.spin(at_once, 1us));
-    EXPECT_TRUE(gate.spin(at_once, 1us));
+TEST(WorkerPool, AResultThatStopsTheRunStartsNoFurtherTest) {
+    CountingSteps steps(100, &passes);
+    steps.stop_at = 5;
+    WorkerPool pool({}, steps, steps.descriptors());
+    EXPECT_FALSE(pool.run(1));
+    pool.abandon();
+    EXPECT_EQ(steps.started, 6U);
+    EXPECT_EQ(steps.recorded.back(), 5U);
+}
+
+TEST(WorkerPool, WhatAStepThrowsOnAWorkerIsRethrownOnTheMainThread) {
+    class Throwing final : public RunSteps {
+      public:
+        std::optional<Job> next() override {
+            if (started++ == 3) return std::nullopt;
+            return Job{started, &test};
+        }
+        bool record(std::size_t, TestResult) override { throw std::runtime_error("write failed"); }
+        std::optional<Clock::time_point> next_warning() const override { return std::nullopt; }
+        void warn_overdue() override {}
+        std::size_t started = 0;
+        const TestDescriptor test = named("pool_test", &passes);
+    } steps;
+    // The pool joins its workers before `steps` goes.
+    WorkerPool pool({}, steps, nullptr);
+    EXPECT_THROW(static_cast<void>(pool.run(2)), std::runtime_error);
+}
+
+TEST(WorkerPool, TheMainThreadWarnsWhenAWarningFallsDueWhileTestsRun) {
+    CountingSteps steps(2, &sleeps);
+    steps.warning = RunSteps::Clock::now() + 10ms;
+    WorkerPool pool({}, steps, steps.descriptors());
+    EXPECT_TRUE(pool.run(2));
+    EXPECT_EQ(steps.warnings, 1);
+    EXPECT_FALSE(steps.overlapped);
 }
 
 TEST(SpinUntil, SeesAnotherThreadsStoreOrGivesUpAtTheLimit) {
@@ -96,52 +175,6 @@ TEST(SpinUntil, SeesAnotherThreadsStoreOrGivesUpAtTheLimit) {
     EXPECT_TRUE(spin_until([&] { return ready.load(std::memory_order_acquire); }, 10s));
     setter.join();
     EXPECT_FALSE(spin_until([] { return false; }, 1us));
-}
-
-TEST(ResultChannel, APopThatSpinsOrSleepsGetsEveryResultInOrder) {
-    ResultChannel channel;
-    constexpr std::size_t count = 200;
-    std::thread producer([&] {
-        for (std::size_t i = 0; i < count; ++i) {
-            // Some results come while the reader spins, some after it sleeps.
-            if (i % 50 == 0) std::this_thread::sleep_for(2ms);
-            channel.push(i, TestResult{});
-        }
-    });
-    for (std::size_t i = 0; i < count; ++i) {
-        auto item = channel.pop(std::nullopt, i % 2 == 0 ? 30us : 0us);
-        ASSERT_TRUE(item.has_value());
-        EXPECT_EQ(item->first, i);
-    }
-    producer.join();
-    EXPECT_FALSE(channel.pop(std::chrono::steady_clock::now(), 30us).has_value());
-}
-
-// A worker that leaves the runner's processor must not stay confined: the test
-// it runs, and the threads that test starts, get every processor back.
-TEST(CoreSharing, LeavingAProcessorGivesEveryProcessorBackAndNeedsAnother) {
-    cpu_set_t before;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-    CoreSharing sharing;
-    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "needs two processors";
-    ASSERT_TRUE(sharing.leave(CoreSharing::current_cpu()));
-    cpu_set_t after;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
-    EXPECT_TRUE(CPU_EQUAL(&before, &after));
-
-    // A thread allowed one processor has nowhere to go, and stays allowed it.
-    std::thread confined([] {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(static_cast<std::size_t>(CoreSharing::current_cpu()), &one);
-        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-        CoreSharing alone;
-        EXPECT_FALSE(alone.leave(CoreSharing::current_cpu()));
-        cpu_set_t mask;
-        ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
-        EXPECT_TRUE(CPU_EQUAL(&one, &mask));
-    });
-    confined.join();
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ struct Kept {
 constexpr std::size_t kept_per_test = std::size_t{64} << 10;
 constexpr std::size_t kept_in_all = std::size_t{8} << 20;
 
-// The newest kept failure; only the runner's thread adds, handlers read.
+// The newest kept failure; the thread recording a result adds (one at a
+// time), handlers read.
 std::atomic<const Kept*> newest_kept{nullptr};
 // Set once a failure was past the bound and is not shown.
 std::atomic<bool> some_not_kept{false};

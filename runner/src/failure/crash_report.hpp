@@ -11,7 +11,8 @@ namespace verdict {
 
 // Keeps a failed test's captured output, where its failure report is, for a
 // crash to show: the last part of it when it is large, and none past a
-// bound for the whole run. For the runner's own thread, outside any handler.
+// bound for the whole run. For the thread recording results (one at a time,
+// under the run's lock), outside any handler.
 void keep_failure_for_crash(std::string_view test, const OutputBuffer& output) noexcept;
 
 // A file that a crash removes: a report not yet whole. Null for none;

@@ -32,7 +32,10 @@ void keep_pipe_signal_blocked() noexcept {
     const sigset_t pipe = pipe_signal();
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-    blocked_before.store(sigismember(&previous, SIGPIPE) == 1, std::memory_order_relaxed);
+    // The first caller, the main thread before any test, finds it as the
+    // process had it; a worker finds the mask it inherited from the runner.
+    static const bool before = sigismember(&previous, SIGPIPE) == 1;
+    blocked_before.store(before, std::memory_order_relaxed);
     kept_blocked = true;
 }
 

@@ -10,17 +10,19 @@ namespace verdict {
 
 // SIGPIPE. Tests, and programs they start, must meet it at its default, so
 // the runner never ignores it; its own writes must never die of it, so they
-// run with it blocked. The runner's thread keeps it blocked for the whole run
-// (a write then costs no extra system call); any other thread blocks it only
-// around the write. A write that met a gone reader takes the SIGPIPE it raised.
+// run with it blocked. The runner's threads keep it blocked (a write then
+// costs no extra system call): the main thread for the whole run, a test
+// thread between its tests; any other thread blocks it only around the
+// write. A write that met a gone reader takes the SIGPIPE it raised.
 
 // Blocks SIGPIPE on the calling thread for good; threads it starts from now
-// on inherit that, which `release_pipe_signal` undoes for a test thread.
+// on inherit that. The first call, on the main thread before any test, also
+// notes whether the process had it blocked already.
 void keep_pipe_signal_blocked() noexcept;
 
 // Gives the calling thread SIGPIPE as the process had it before the runner
-// kept it blocked: for good on a test thread (a system call on its first
-// test only), and while it lives on the thread that keeps it blocked.
+// kept it blocked: while it lives on a thread that keeps it blocked (a
+// system call at each end), for good on any other (on its first test only).
 class PipeSignalForTest {
   public:
     PipeSignalForTest() noexcept;

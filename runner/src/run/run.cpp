@@ -1,13 +1,14 @@
 #include "run/run.hpp"
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <memory>
 
 #include "failure/crash_report.hpp"
 #include "failure/fatal_signal.hpp"
 #include "failure/test_state.hpp"
 #include "run/outcome_rules.hpp"
-#include "run/result_channel.hpp"
 #include "run/test_thread.hpp"
 #include "run/worker_pool.hpp"
 
@@ -22,59 +23,43 @@ struct Running {
     bool warned = false;
 };
 
-class Runner {
+class Runner final : public RunSteps {
   public:
     Runner(const RunSetup& setup, std::vector<TestDescriptor> tests)
-        : setup_(setup), flags_(flags_of(*setup.options)), tests_(std::move(tests)) {}
+        : setup_(setup),
+          flags_(flags_of(*setup.options)),
+          tests_(std::make_shared<const std::vector<TestDescriptor>>(std::move(tests))) {}
 
     // Runs tests_[first, last) with up to `threads` at once; false when
     // fail-fast ended the run early.
     bool run_range(std::size_t first, std::size_t last, std::size_t threads) {
-        WorkerPool pool(threads, flags_, channel_);
-        pool_ = &pool;
-        const bool completed = run_all(first, last, threads);
+        next_ = first;
+        last_ = last;
+        warn_ = threads > 1;
+        WorkerPool pool(flags_, *this, tests_);
+        const bool completed = pool.run(threads);
         if (!completed) pool.abandon();
-        pool_ = nullptr;
         return completed;
     }
 
     RunSummary& summary() { return summary_; }
 
-  private:
-    bool run_all(std::size_t first, std::size_t last, std::size_t threads) {
-        std::size_t next = first;
-        while (next < last || !running_.empty()) {
-            while (next < last && running_.size() < threads) start(next++, threads > 1);
-            if (running_.empty()) continue;
-            auto item = channel_->pop(threads > 1 ? earliest_deadline() : std::nullopt,
-                                      pool_->result_spin());
-            if (!item) {
-                warn_overdue();
+    std::optional<Job> next() override {
+        while (next_ < last_) {
+            const std::size_t index = next_++;
+            const TestDescriptor& test = (*tests_)[index];
+            setup_.listener->test_start(test);
+            if (skipped(test)) {
+                record(index, TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}});
                 continue;
             }
-            finish(item->first);
-            if (!record(std::move(item->second))) return false;
+            running_.push_back({index, Clock::now() + slow_test_warning_delay, !warn_});
+            return Job{index, &test};
         }
-        return true;
+        return std::nullopt;
     }
 
-    bool skipped(const TestDescriptor& test) const {
-        return test.ignore || (!setup_.options->run_tests && !is_benchmark(test.body));
-    }
-
-    void start(std::size_t index, bool warn) {
-        const TestDescriptor& test = tests_[index];
-        setup_.listener->test_start(test);
-        running_.push_back({index, Clock::now() + slow_test_warning_delay, !warn});
-        if (skipped(test)) {
-            channel_->push(index, TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}});
-        } else if (!pool_->submit(index, test)) {
-            // The system is short of threads for now: run it here instead.
-            channel_->push(index, run_test(test, flags_));
-        }
-    }
-
-    std::optional<Clock::time_point> earliest_deadline() const {
+    std::optional<Clock::time_point> next_warning() const override {
         std::optional<Clock::time_point> earliest;
         for (const Running& running : running_) {
             if (!running.warned && (!earliest || running.deadline < *earliest))
@@ -83,17 +68,28 @@ class Runner {
         return earliest;
     }
 
-    void warn_overdue() {
+    void warn_overdue() override {
         const auto now = Clock::now();
         for (Running& running : running_) {
             if (running.warned || running.deadline > now) continue;
             running.warned = true;
-            setup_.listener->timeout(tests_[running.index]);
+            setup_.listener->timeout((*tests_)[running.index]);
         }
     }
 
+    // Files the result; false when the run must stop.
+    bool record(std::size_t index, TestResult result) override {
+        finish(index);
+        const bool failed = file_result(setup_, summary_, std::move(result));
+        return !(failed && setup_.options->fail_fast);
+    }
+
+  private:
+    bool skipped(const TestDescriptor& test) const {
+        return test.ignore || (!setup_.options->run_tests && !is_benchmark(test.body));
+    }
+
     void finish(std::size_t index) {
-        pool_->finished(index);
         for (auto it = running_.begin(); it != running_.end(); ++it) {
             if (it->index == index) {
                 running_.erase(it);
@@ -102,17 +98,13 @@ class Runner {
         }
     }
 
-    // Files the result; false when the run must stop.
-    bool record(TestResult result) {
-        const bool failed = file_result(setup_, summary_, std::move(result));
-        return !(failed && setup_.options->fail_fast);
-    }
-
     const RunSetup& setup_;
     RunFlags flags_;
-    std::vector<TestDescriptor> tests_;
-    std::shared_ptr<ResultChannel> channel_ = std::make_shared<ResultChannel>();
-    WorkerPool* pool_ = nullptr;
+    // Shared with the pool, whose workers may outlive the run (fail-fast).
+    std::shared_ptr<const std::vector<TestDescriptor>> tests_;
+    std::size_t next_ = 0;
+    std::size_t last_ = 0;
+    bool warn_ = false;
     std::deque<Running> running_;
     RunSummary summary_;
 };
@@ -138,12 +130,14 @@ bool run_tests(const RunSetup& setup, Selection selection) {
     const RunUnderWay under_way;
     setup.listener->run_start(total, setup.shuffle_seed);
 
-    // Plain tests first, in their order (shuffled when asked); benchmarks last.
-    std::vector<TestDescriptor> plain;
+    // Plain tests first, in their order (shuffled when asked); benchmarks
+    // last. The selection's list is reused: a run may hold many tests.
+    std::vector<TestDescriptor> plain = std::move(selection.tests);
     std::vector<TestDescriptor> benches;
-    plain.reserve(total);
-    for (TestDescriptor& test : selection.tests) {
-        (options.run_benchmarks && is_benchmark(test.body) ? benches : plain).push_back(test);
+    if (options.run_benchmarks) {
+        const auto bench = [](const TestDescriptor& test) { return is_benchmark(test.body); };
+        std::copy_if(plain.begin(), plain.end(), std::back_inserter(benches), bench);
+        std::erase_if(plain, bench);
     }
     if (setup.shuffle_seed) shuffle_tests(plain, *setup.shuffle_seed);
     const std::size_t plain_count = plain.size();

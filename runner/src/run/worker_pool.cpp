@@ -1,295 +1,206 @@
 #include "run/worker_pool.hpp"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "console/write_all.hpp"
 #include "failure/thread_name.hpp"
 #include "fatal.hpp"
-#include "run/core_sharing.hpp"
 #include "run/parker.hpp"
-#include "run/result_channel.hpp"
 
 namespace verdict {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// How long a worker spins for the lock before it sleeps: a little more than
+// the holder keeps it (one event's text and its write), far less than the
+// sleep and wake-up it saves; a longer wait means the holder lost its
+// processor, and spinning would only keep it from getting one back.
+constexpr auto lock_spin = std::chrono::microseconds(5);
 
-// A test shorter than this costs less than the wake-up of a processor that
-// sleeps, so after it the worker and the runner wait awake for each other, or
-// (more workers than processors) meet on one processor. A longer one gains
-// more from a processor of its own.
-constexpr auto short_test = std::chrono::microseconds(50);
-
-// How long a thread with a processor of its own waits awake for the other
-// side after a short test: longer than the runner takes to report a result
-// and hand the next test, far shorter than a time slice.
-constexpr auto spin_limit = std::chrono::microseconds(30);
-
-// How often the calling thread was preempted so far.
-long runner_preemptions() {
-    rusage usage{};
-    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nivcsw : 0;
-}
-
-pid_t current_tid() {
-    return static_cast<pid_t>(::syscall(SYS_gettid));
+std::unique_lock<std::mutex> lock_soon(std::mutex& mutex) {
+    std::unique_lock lock(mutex, std::try_to_lock);
+    if (!lock.owns_lock() && !spin_until([&] { return lock.try_lock(); }, lock_spin)) lock.lock();
+    return lock;
 }
 
 }  // namespace
 
 struct WorkerPool::Shared {
-    RunFlags flags;
-    std::shared_ptr<ResultChannel> channel;
-    CoreSharing sharing;
-    // Every worker can have a processor of its own: after a short test the
-    // worker and the runner wait awake for each other for a moment rather
-    // than sleep and meet on one processor (SpinGate stops it when other
-    // processes take the processors).
-    bool spin = false;
-    // The processor the runner handed the last test from.
-    std::atomic<int> runner_cpu{-1};
-    std::atomic<bool> last_short{false};
-    pid_t main_tid = current_tid();
-    // The processor the runner is kept on, or -1.
-    std::atomic<int> main_cpu{-1};
-};
+    Shared(RunFlags run_flags, RunSteps& run_steps, std::shared_ptr<const void> run_descriptors)
+        : flags(run_flags), descriptors(std::move(run_descriptors)), steps(&run_steps) {}
 
-struct WorkerPool::Worker {
-    Parker parker;
-    std::atomic<bool> has_job{false};
-    std::atomic<bool> stop{false};
-    // Kept on the runner's processor for the hand-off; released before the body.
-    std::atomic<bool> pinned{false};
-    std::atomic<pid_t> tid{0};
-    std::atomic<bool> last_short{false};
-    // Its thread ended with its test (see run_test); set before the result goes out.
-    std::atomic<bool> given_up{false};
-    SpinGate spin_gate;
-    // The job, written by the runner before has_job.
-    std::size_t index = 0;
-    const TestDescriptor* test = nullptr;
+    const RunFlags flags;
+    const std::shared_ptr<const void> descriptors;
+    std::mutex mutex;
+    // What follows is guarded by `mutex`. `steps` is null once the run is
+    // over for the workers: one that finishes a test then leaves without a word.
+    RunSteps* steps;
+    bool stopped = false;
+    std::exception_ptr error;
+    // Workers that may still take a test; the main thread wakes at zero.
+    std::size_t active = 0;
+    // Tests started for which no thread could be started: the next worker
+    // that comes free takes them, or the main thread once none is left.
+    std::deque<Job> orphans;
+    std::vector<std::thread> threads;
+    Parker main;
 
-    void run(Shared& shared) {
-        tid.store(current_tid(), std::memory_order_relaxed);
-        bool spin = false;
-        for (;;) {
-            while (!has_job.load(std::memory_order_acquire)) {
-                if (stop.load(std::memory_order_acquire)) return;
-                if (spin && spin_gate.spin(
-                                [this] {
-                                    return has_job.load(std::memory_order_acquire) ||
-                                           stop.load(std::memory_order_acquire);
-                                },
-                                spin_limit)) {
-                    continue;
+    // Takes the lock, records the result of test `index`, and returns the
+    // next job, or nothing when this worker is done.
+    std::optional<Job> step(std::size_t index, TestResult result) {
+        const auto lock = lock_soon(mutex);
+        std::optional<Job> job;
+        if (steps != nullptr && !stopped) {
+            try {
+                if (!steps->record(index, std::move(result))) {
+                    stop();
+                } else if (!orphans.empty()) {
+                    job = std::move(orphans.front());
+                    orphans.pop_front();
+                } else {
+                    job = steps->next();
                 }
-                spin = false;
-                parker.park();
+            } catch (...) {
+                error = std::current_exception();
+                stop();
             }
-            has_job.store(false, std::memory_order_relaxed);
-            if (pinned.exchange(false, std::memory_order_relaxed)) shared.sharing.release(0);
-            if (shared.spin && shared.last_short.load(std::memory_order_relaxed)) {
-                keep_apart(shared);
+        }
+        if (!job && --active == 0) main.unpark();
+        return job;
+    }
+
+    void stop() {
+        stopped = true;
+        main.unpark();
+    }
+
+    // Under the lock: a new worker for `job`; false when the system is short
+    // of threads for now.
+    bool start(const Job& job, const std::shared_ptr<Shared>& self) {
+        try {
+            threads.emplace_back(&Shared::work, self, job, true);
+        } catch (const std::system_error& failure) {
+            if (failure.code() != std::errc::resource_unavailable_try_again) {
+                throw FatalError{"failed to spawn thread to run test: " +
+                                 std::string(failure.what())};
             }
-            // Read now: once the result is out, the runner may hand the next job.
-            const std::size_t job_index = index;
-            const TestDescriptor& job = *test;
-            set_current_thread_name(job.name);
-            const auto start = Clock::now();
-            GivenUp given_up_result{*this, *shared.channel, job_index};
-            TestResult result = run_test(job, shared.flags, &given_up_result);
-            const bool short_run = Clock::now() - start < short_test;
-            last_short.store(short_run, std::memory_order_relaxed);
-            shared.last_short.store(short_run, std::memory_order_relaxed);
-            spin = shared.spin && short_run;
-            keep_runner_near(shared, short_run);
-            shared.channel->push(job_index, std::move(result));
+            return false;
+        }
+        return true;
+    }
+
+    // A worker's life: the test it was given, then each next one.
+    static void work(const std::shared_ptr<Shared>& self, Job job, bool worker) {
+        // Its writes between tests must not raise SIGPIPE; tests get it back.
+        keep_pipe_signal_blocked();
+        std::optional<Job> next = std::move(job);
+        while (next) {
+            TestResult result;
+            if (worker) {
+                set_current_thread_name(next->test->name);
+                GivenUp sink{self, next->index};
+                result = run_test(*next->test, self->flags, &sink);
+            } else {
+                result = run_test(*next->test, self->flags);
+            }
+            next = self->step(next->index, std::move(result));
         }
     }
 
-    // The result of a test whose thread was given up: the worker is gone.
+    // The result of a test whose thread ends with it (see run_test): its
+    // stack stays as the test left it, for good, and a new worker takes over.
     struct GivenUp final : ResultSink {
-        GivenUp(Worker& worker, ResultChannel& channel, std::size_t index)
-            : worker(worker), channel(channel), index(index) {}
+        GivenUp(const std::shared_ptr<Shared>& owner, std::size_t test_index)
+            : shared(owner), index(test_index) {}
         void deliver(TestResult result) noexcept override {
-            worker.given_up.store(true, std::memory_order_release);
-            channel.push(index, std::move(result));
+            std::optional<Job> job = shared->step(index, std::move(result));
+            const std::lock_guard lock(shared->mutex);
+            std::erase_if(shared->threads, [](std::thread& thread) {
+                if (thread.get_id() != std::this_thread::get_id()) return false;
+                thread.detach();
+                return true;
+            });
+            if (!job) return;
+            try {
+                if (shared->start(*job, shared)) return;
+            } catch (...) {
+                shared->error = std::current_exception();
+                shared->stop();
+            }
+            shared->orphans.push_back(std::move(*job));
+            if (--shared->active == 0) shared->main.unpark();
         }
-        Worker& worker;
-        ResultChannel& channel;
+        const std::shared_ptr<Shared>& shared;
         std::size_t index;
     };
-
-    // After a short test the runner waits awake for the next result on its
-    // own processor, and every result goes through it: a worker woken onto
-    // that processor would wait behind it, and the two would go on sharing it
-    // until the scheduler moved one. Workers share the other processors
-    // instead, even when there are as many workers as processors.
-    static void keep_apart(Shared& shared) {
-        const int cpu = CoreSharing::current_cpu();
-        if (cpu == shared.runner_cpu.load(std::memory_order_relaxed)) shared.sharing.leave(cpu);
-    }
-
-    // Before waking the runner: after a short test, have it wake on this
-    // processor; after a long one, let it go anywhere.
-    static void keep_runner_near(Shared& shared, bool short_run) {
-        if (!shared.sharing.enabled() || shared.spin) return;
-        const int held = shared.main_cpu.load(std::memory_order_relaxed);
-        if (!short_run) {
-            if (held != -1) {
-                shared.sharing.release(shared.main_tid);
-                shared.main_cpu.store(-1, std::memory_order_relaxed);
-            }
-            return;
-        }
-        if (!shared.channel->reader_parked()) return;
-        const int cpu = CoreSharing::current_cpu();
-        if (cpu != held && shared.sharing.pin(shared.main_tid, cpu)) {
-            shared.main_cpu.store(cpu, std::memory_order_relaxed);
-        }
-    }
 };
 
-WorkerPool::WorkerPool(std::size_t max_workers, RunFlags flags,
-                       std::shared_ptr<ResultChannel> channel)
-    : max_workers_(max_workers), shared_(std::make_shared<Shared>()) {
-    shared_->flags = flags;
-    shared_->channel = std::move(channel);
-    shared_->spin = shared_->sharing.enabled() &&
-                    max_workers <= static_cast<std::size_t>(shared_->sharing.processors());
-    runner_preempted_ = runner_preemptions();
-}
-
-std::chrono::nanoseconds WorkerPool::result_spin() const {
-    if (!shared_->spin || !shared_->last_short.load(std::memory_order_relaxed)) return {};
-    return spin_limit;
-}
+WorkerPool::WorkerPool(RunFlags flags, RunSteps& steps, std::shared_ptr<const void> descriptors)
+    : shared_(std::make_shared<Shared>(flags, steps, std::move(descriptors))) {}
 
 WorkerPool::~WorkerPool() {
-    for (const auto& worker : workers_) {
-        worker->stop.store(true, std::memory_order_release);
-        worker->parker.unpark();
+    std::vector<std::thread> threads;
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->steps = nullptr;
+        threads = std::move(shared_->threads);
     }
-    for (std::thread& thread : threads_) {
+    for (std::thread& thread : threads) {
         if (thread.joinable()) thread.join();
     }
-    if (shared_->main_cpu.load() != -1) shared_->sharing.release(0);
 }
 
 void WorkerPool::abandon() {
-    for (std::thread& thread : threads_) thread.detach();
-    threads_.clear();
+    const std::lock_guard lock(shared_->mutex);
+    shared_->steps = nullptr;
+    for (std::thread& thread : shared_->threads) thread.detach();
+    shared_->threads.clear();
 }
 
-void WorkerPool::hand(Worker& worker, std::size_t index, const TestDescriptor& test) {
-    const pid_t tid = worker.tid.load(std::memory_order_relaxed);
-    // Only a sleeping worker is moved: one still running would have to be
-    // migrated, which costs more than the wake-up it saves.
-    if (tid != 0 && !shared_->spin && shared_->sharing.enabled() && worker.parker.parked() &&
-        worker.last_short.load(std::memory_order_relaxed) &&
-        shared_->sharing.pin(tid, CoreSharing::current_cpu())) {
-        worker.pinned.store(true, std::memory_order_relaxed);
+void WorkerPool::start_workers(std::size_t threads) {
+    Shared& shared = *shared_;
+    const std::lock_guard lock(shared.mutex);
+    for (std::size_t started = 0; started < threads; ++started) {
+        std::optional<Job> job = shared.steps->next();
+        if (!job) return;
+        ++shared.active;
+        if (shared.start(*job, shared_)) continue;
+        --shared.active;
+        shared.orphans.push_back(std::move(*job));
+        return;
     }
-    if (shared_->spin) {
-        shared_->runner_cpu.store(CoreSharing::current_cpu(), std::memory_order_relaxed);
-    }
-    worker.index = index;
-    worker.test = &test;
-    worker.has_job.store(true, std::memory_order_release);
-    worker.parker.unpark();
-    busy_.emplace_back(index, &worker);
 }
 
-bool WorkerPool::start_worker(std::size_t index, const TestDescriptor& test) {
-    auto worker = std::make_shared<Worker>();
-    worker->index = index;
-    worker->test = &test;
-    // A thread started while the runner is pinned inherits its processor.
-    worker->pinned.store(shared_->main_cpu.load() != -1, std::memory_order_relaxed);
-    worker->has_job.store(true, std::memory_order_relaxed);
-    try {
-        threads_.emplace_back([worker, shared = shared_] { worker->run(*shared); });
-    } catch (const std::system_error& error) {
-        if (error.code() != std::errc::resource_unavailable_try_again) {
-            throw FatalError{"failed to spawn thread to run test: " + std::string(error.what())};
+bool WorkerPool::run(std::size_t threads) {
+    start_workers(threads);
+    Shared& shared = *shared_;
+    std::unique_lock lock(shared.mutex);
+    while (!shared.stopped) {
+        if (shared.active == 0) {
+            if (shared.orphans.empty()) break;
+            // Not one thread could be started: the main thread runs the tests.
+            Job job = std::move(shared.orphans.front());
+            shared.orphans.pop_front();
+            ++shared.active;
+            lock.unlock();
+            Shared::work(shared_, std::move(job), false);
+            lock.lock();
+            continue;
         }
-        return false;
+        const auto due = shared.steps->next_warning();
+        lock.unlock();
+        shared.main.park(due);
+        lock.lock();
+        if (due && !shared.stopped && RunSteps::Clock::now() >= *due) shared.steps->warn_overdue();
     }
-    busy_.emplace_back(index, worker.get());
-    workers_.push_back(std::move(worker));
-    return true;
-}
-
-bool WorkerPool::submit(std::size_t index, const TestDescriptor& test) {
-    if (!idle_.empty()) {
-        Worker* worker = idle_.back();
-        idle_.pop_back();
-        hand(*worker, index, test);
-        return true;
-    }
-    if (workers_.size() < max_workers_ && start_worker(index, test)) return true;
-    // Nobody will take the job: the caller runs it instead.
-    if (workers_.empty()) return false;
-    waiting_.emplace_back(index, &test);
-    return true;
-}
-
-void WorkerPool::finished(std::size_t index) {
-    if (shared_->spin && ++results_ % preemption_check == 0) keep_runner_alone();
-    const auto it = std::find_if(busy_.begin(), busy_.end(),
-                                 [index](const auto& entry) { return entry.first == index; });
-    if (it == busy_.end()) return;
-    Worker* worker = it->second;
-    busy_.erase(it);
-    if (worker->given_up.load(std::memory_order_acquire)) {
-        retire(*worker);
-        return;
-    }
-    if (waiting_.empty()) {
-        idle_.push_back(worker);
-        return;
-    }
-    const auto [next, test] = waiting_.front();
-    waiting_.pop_front();
-    hand(*worker, next, *test);
-}
-
-// The worker's thread ended with its test: its stack stays as the test left
-// it, for good, and a new worker takes the next waiting test.
-void WorkerPool::retire(Worker& worker) {
-    const auto it = std::find_if(workers_.begin(), workers_.end(),
-                                 [&worker](const auto& held) { return held.get() == &worker; });
-    const auto position = it - workers_.begin();
-    threads_[static_cast<std::size_t>(position)].detach();
-    threads_.erase(threads_.begin() + position);
-    workers_.erase(it);
-    if (waiting_.empty()) return;
-    const auto [next, test] = waiting_.front();
-    waiting_.pop_front();
-    if (start_worker(next, *test)) return;
-    if (workers_.empty()) throw FatalError{"failed to spawn thread to run test"};
-    waiting_.emplace_front(next, test);
-}
-
-// A thread that wakes often on the runner's processor while the runner waits
-// awake (a pipe's reader, woken by each report line, goes where the writer is
-// when no processor is idle) takes it from the runner again and again. Moving
-// the runner leaves that thread behind: a worker woken there moves off
-// before its test (keep_apart).
-void WorkerPool::keep_runner_alone() {
-    const long now = runner_preemptions();
-    const long preempted = now - runner_preempted_;
-    runner_preempted_ = now;
-    if (preempted > static_cast<long>(preemption_check / 4) &&
-        shared_->last_short.load(std::memory_order_relaxed)) {
-        shared_->sharing.leave(CoreSharing::current_cpu());
-    }
+    if (shared.error) std::rethrow_exception(shared.error);
+    return !shared.stopped;
 }
 
 }  // namespace verdict

@@ -2,65 +2,74 @@
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <memory>
-#include <thread>
-#include <utility>
-#include <vector>
+#include <optional>
 
 #include "run/test_thread.hpp"
 #include "verdict/descriptor.hpp"
 
 namespace verdict {
 
-class ResultChannel;
+// A test to run: its place in the run and its descriptor. The descriptor is
+// the run's own, which the results name; the pool keeps what holds it alive
+// for as long as a worker may read it.
+struct Job {
+    std::size_t index = 0;
+    const TestDescriptor* test = nullptr;
+};
 
-// Runs tests on up to `max_workers` threads. A worker takes one test at a
-// time and carries the test's name while it runs it, so every running test
-// has a thread of its own; workers are reused because starting a thread costs
-// more than most tests. Only the main thread calls the pool.
+// What the run does between two tests. The pool calls it under one lock,
+// from whichever thread is there: a worker that just finished a test, or
+// the main thread for the warnings.
+class RunSteps {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // The next test to run, its start already reported; nothing when none is left.
+    [[nodiscard]] virtual std::optional<Job> next() = 0;
+    // Reports and records a result; false when the run must stop.
+    virtual bool record(std::size_t index, TestResult result) = 0;
+    // When warn_overdue() is next due, if ever.
+    [[nodiscard]] virtual std::optional<Clock::time_point> next_warning() const = 0;
+    virtual void warn_overdue() = 0;
+
+  protected:
+    RunSteps() = default;
+    ~RunSteps() = default;
+    RunSteps(const RunSteps&) = default;
+    RunSteps& operator=(const RunSteps&) = default;
+};
+
+// Runs tests on up to `threads` worker threads. A worker that finishes a
+// test reports it and takes the next one itself: a result never waits for
+// another thread to carry it, a short test costs no wake-up, and the main
+// thread sleeps until the range is done. Workers are reused because starting
+// a thread costs more than most tests; each running test still has a thread
+// of its own, named after it.
 class WorkerPool {
   public:
-    WorkerPool(std::size_t max_workers, RunFlags flags, std::shared_ptr<ResultChannel> channel);
+    // `descriptors` holds what the jobs point at: abandoned workers keep it
+    // alive while their tests still run.
+    WorkerPool(RunFlags flags, RunSteps& steps, std::shared_ptr<const void> descriptors);
+    // Joins the workers once their tests end; none takes another.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Hands the test, which outlives the pool, to a worker. False when no worker could be started
-    // because the system is short of threads for now; throws FatalError when
-    // it refused for another reason.
-    [[nodiscard]] bool submit(std::size_t index, const TestDescriptor& test);
-
-    // The result of test `index` was read: its worker is free for the next.
-    void finished(std::size_t index);
-
-    // How long the runner may wait awake for the next result before it sleeps.
-    [[nodiscard]] std::chrono::nanoseconds result_spin() const;
+    // Runs tests until none is left (true) or a result stopped the run
+    // (false). Rethrows what a step threw on a worker; throws FatalError when
+    // no thread could be started for a reason other than a passing shortage.
+    bool run(std::size_t threads);
 
     // Leaves the workers to finish on their own; their results go unread.
     void abandon();
 
   private:
     struct Shared;
-    struct Worker;
 
-    void hand(Worker& worker, std::size_t index, const TestDescriptor& test);
-    [[nodiscard]] bool start_worker(std::size_t index, const TestDescriptor& test);
-    void retire(Worker& worker);
-    void keep_runner_alone();
+    void start_workers(std::size_t threads);
 
-    std::size_t max_workers_;
     std::shared_ptr<Shared> shared_;
-    std::vector<std::shared_ptr<Worker>> workers_;
-    std::vector<std::thread> threads_;
-    std::vector<Worker*> idle_;
-    std::vector<std::pair<std::size_t, Worker*>> busy_;
-    // Tests waiting for a worker, when no more threads could be started.
-    std::deque<std::pair<std::size_t, const TestDescriptor*>> waiting_;
-    // How often the runner, waiting awake, checks how often it was preempted.
-    static constexpr std::size_t preemption_check = 256;
-    std::size_t results_ = 0;
-    long runner_preempted_ = 0;
 };
 
 }  // namespace verdict
