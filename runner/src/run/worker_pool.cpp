@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/write_all.hpp"
+#include "output/write_all.hpp"
 #include "failure/thread_name.hpp"
 #include "fatal.hpp"
 #include "run/parker.hpp"
