@@ -52,6 +52,7 @@ set(VERDICT_RUNNER_SOURCES
     src/formats/json.cpp
     src/formats/junit.cpp
     src/formats/log.cpp
+    src/formats/make_format.cpp
     src/formats/pretty.cpp
     src/formats/report.cpp
     src/formats/result_words.cpp
