@@ -147,13 +147,17 @@ void JunitFormatter::write_character_data(OutputBuffer& output) {
 
 void JunitFormatter::write_case(Case& test_case) {
     const CaseName names = case_name_of(*test_case.test);
-    std::string class_name;
-    if (test_case.kind == OutcomeKind::Bench) class_name = "benchmark::";
-    class_name += names.class_name;
+    std::string bench_class;
+    if (test_case.kind == OutcomeKind::Bench) {
+        bench_class = "benchmark::";
+        bench_class += names.class_name;
+    }
     std::string time;
     append_seconds(time, test_case.time);
     const std::initializer_list<XmlAttribute> attributes{
-        {"classname", class_name}, {"name", names.name}, {"time", time}};
+        {"classname", bench_class.empty() ? names.class_name : bench_class},
+        {"name", names.name},
+        {"time", time}};
     const auto system_out = [&] {
         if (test_case.system_out.empty()) return;
         document_.element("system-out", {}, [&] { write_character_data(test_case.system_out); });

@@ -5,26 +5,28 @@
 
 namespace verdict {
 
+// Tags go straight into the line: names are the format's own, and an
+// attribute's line breaks are written as character references.
 void XmlLine::start_tag(std::string_view name, std::initializer_list<XmlAttribute> attributes,
                         std::string_view end) {
-    std::string tag = "<";
-    tag += name;
+    pending_ += '<';
+    pending_ += name;
     for (const XmlAttribute& attribute : attributes) {
-        tag += ' ';
-        tag += attribute.name;
-        tag += "=\"";
-        append_xml_attribute(tag, attribute.value);
-        tag += '"';
+        pending_ += ' ';
+        pending_ += attribute.name;
+        pending_ += "=\"";
+        append_xml_attribute(pending_, attribute.value);
+        pending_ += '"';
     }
-    tag += end;
-    write(tag);
+    pending_ += end;
+    if (pending_.size() >= flush_size) flush();
 }
 
 void XmlLine::end_tag(std::string_view name) {
-    std::string tag = "</";
-    tag += name;
-    tag += '>';
-    write(tag);
+    pending_ += "</";
+    pending_ += name;
+    pending_ += '>';
+    if (pending_.size() >= flush_size) flush();
 }
 
 void XmlLine::empty_element(std::string_view name, std::initializer_list<XmlAttribute> attributes,
