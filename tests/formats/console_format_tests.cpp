@@ -42,7 +42,7 @@ TEST_F(ConsoleFormats, TerseWrapsEvery87ResultsWithAProgressNote) {
     options.format = Format::Terse;
     auto terse = format();
     const TestDescriptor test = named("t");
-    terse->run_start(200, std::nullopt);
+    terse->run_start({200, std::nullopt});
     for (int i = 0; i < 200; ++i) terse->test_result(result_of(test, {OutcomeKind::Passed}));
     terse->run_end(summary_of(200, 0));
     const std::string expected = "\nrunning 200 tests\n" + std::string(87, '.') + " 87/200\n" +
@@ -58,7 +58,7 @@ TEST_F(ConsoleFormats, TerseFailureAfterFiveDotsGetsItsOwnLine) {
     const TestDescriptor pass = named("pass");
     const TestDescriptor ignored = named("skipped");
     const TestDescriptor broken = named("broken");
-    terse->run_start(7, std::nullopt);
+    terse->run_start({7, std::nullopt});
     for (int i = 0; i < 4; ++i) terse->test_result(result_of(pass, {OutcomeKind::Passed}));
     terse->test_result(result_of(ignored, {OutcomeKind::Ignored}));
     terse->test_result(result_of(broken, {OutcomeKind::Failed}));
@@ -149,7 +149,7 @@ TEST_F(ConsoleFormats, PrettyTestLinesCarryModeAndResultWords) {
     ignored.ignore_message = "slow";
     ignored.expected_failure = should.expected_failure;
     const TestDescriptor timed = named("timed");
-    pretty->run_start(1, std::nullopt);
+    pretty->run_start({1, std::nullopt});
     pretty->test_result(result_of(should, {OutcomeKind::Passed}));
     pretty->test_result(result_of(ignored, {OutcomeKind::Ignored}));
     pretty->test_result(result_of(timed, {OutcomeKind::TimeFailed}));
@@ -172,7 +172,7 @@ TEST_F(ConsoleFormats, PrettyTimeNoteHasThreeDecimals) {
 
 TEST_F(ConsoleFormats, RunStartShowsTheShuffleSeed) {
     auto pretty = format();
-    pretty->run_start(0, 18446744073709551615u);
+    pretty->run_start({0, 18446744073709551615u});
     EXPECT_EQ(recording.text(), "\nrunning 0 tests (shuffle seed: 18446744073709551615)\n");
 }
 
@@ -182,18 +182,18 @@ TEST_F(ConsoleFormats, PrettyListingCountsTestsAndBenchmarks) {
     pretty->list_start();
     pretty->list_test(test, ListedKind::Test);
     pretty->list_test(test, ListedKind::Benchmark);
-    pretty->list_end(1, 1, 0);
+    pretty->list_end({1, 1, 0});
     EXPECT_EQ(recording.text(), "a: test\na: benchmark\n\n1 test, 1 benchmark\n");
 }
 
 TEST_F(ConsoleFormats, EmptyListingsPrintOnlyTheCountsOrNothing) {
     auto pretty = format();
-    pretty->list_end(0, 0, 0);
+    pretty->list_end({0, 0, 0});
     EXPECT_EQ(recording.text(), "0 tests, 0 benchmarks\n");
 
     options.format = Format::Terse;
     auto terse = format();
-    terse->list_end(0, 0, 0);
+    terse->list_end({0, 0, 0});
     EXPECT_EQ(recording.text(), "");
 }
 

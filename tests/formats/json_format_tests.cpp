@@ -27,8 +27,8 @@ class JsonLines : public testing::Test {
 TEST_F(JsonLines, SuiteAndTestEventsAreOneWriteEach) {
     auto json = formatter();
     const auto test = named("alpha");
-    json.run_start(2, std::nullopt);
-    json.run_start(1, 18446744073709551615u);
+    json.run_start({2, std::nullopt});
+    json.run_start({1, 18446744073709551615u});
     json.test_start(test);
     json.timeout(test);
     EXPECT_EQ(recording.writes(),
@@ -171,7 +171,7 @@ TEST_F(JsonLines, ListingDescribesEveryTest) {
     json.list_start();
     json.list_test(plain, verdict::ListedKind::Test);
     json.list_test(skipped, verdict::ListedKind::Benchmark);
-    json.list_end(1, 1, 1);
+    json.list_end({1, 1, 1});
     EXPECT_EQ(
         recording.writes(),
         (std::vector<std::string>{

@@ -36,7 +36,7 @@ class JunitDocument : public testing::Test {
         auto junit = formatter();
         verdict::RunSummary summary;
         summary.total = results.size();
-        junit.run_start(results.size(), std::nullopt);
+        junit.run_start({results.size(), std::nullopt});
         for (const verdict::TestResult& result : results) {
             junit.test_result(result);
             if (result.outcome.failed()) ++summary.failed;
@@ -57,7 +57,7 @@ TEST_F(JunitDocument, HoldsResultsUntilTheRunEndsThenWritesOneLine) {
     const auto slow = named("too_slow");
     const auto silent = named("fail_silent");
     auto junit = formatter();
-    junit.run_start(6, 7);
+    junit.run_start({6, 7});
     EXPECT_EQ(recording.text(), declaration);
 
     junit.test_start(quiet);
@@ -234,7 +234,7 @@ TEST_F(JunitDocument, ListingReadsAsThePrettyListing) {
     listing->list_start();
     listing->list_test(first, verdict::ListedKind::Test);
     listing->list_test(second, verdict::ListedKind::Benchmark);
-    listing->list_end(1, 1, 0);
+    listing->list_end({1, 1, 0});
     EXPECT_EQ(recording.text(), "alpha: test\nbeta: benchmark\n\n1 test, 1 benchmark\n");
 }
 

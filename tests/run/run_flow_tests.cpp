@@ -20,8 +20,8 @@ using test_support::named;
 // Records every event as a line of text.
 class RecordingListener final : public Listener {
   public:
-    void run_start(std::size_t count, std::optional<std::uint64_t>) override {
-        events.push_back("start " + std::to_string(count));
+    void run_start(const RunStart& start) override {
+        events.push_back("start " + std::to_string(start.test_count));
     }
     void test_start(const TestDescriptor& test) override {
         events.push_back("begin " + std::string(test.name));

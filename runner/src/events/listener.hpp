@@ -1,16 +1,10 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-
-#include "events/run_summary.hpp"
+#include "events/run_events.hpp"
 #include "events/test_result.hpp"
 #include "verdict/descriptor.hpp"
 
 namespace verdict {
-
-enum class ListedKind { Test, Benchmark };
 
 // How long a test runs before the `timeout` event warns that it is slow.
 inline constexpr std::chrono::seconds slow_test_warning_delay{60};
@@ -24,8 +18,7 @@ class Listener {
   public:
     virtual ~Listener() = default;
 
-    virtual void run_start(std::size_t /*test_count*/,
-                           std::optional<std::uint64_t> /*shuffle_seed*/) {}
+    virtual void run_start(const RunStart& /*start*/) {}
     virtual void test_start(const TestDescriptor& /*test*/) {}
     // The test has run for slow_test_warning_delay and goes on running.
     virtual void timeout(const TestDescriptor& /*test*/) {}
@@ -34,8 +27,7 @@ class Listener {
 
     virtual void list_start() {}
     virtual void list_test(const TestDescriptor& /*test*/, ListedKind /*kind*/) {}
-    virtual void list_end(std::size_t /*tests*/, std::size_t /*benchmarks*/,
-                          std::size_t /*ignored*/) {}
+    virtual void list_end(const ListingCounts& /*counts*/) {}
 
   protected:
     Listener() = default;

@@ -2,8 +2,8 @@
 
 namespace verdict {
 
-void ListenerList::run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
-    for (const auto& listener : listeners_) listener->run_start(test_count, shuffle_seed);
+void ListenerList::run_start(const RunStart& start) {
+    for (const auto& listener : listeners_) listener->run_start(start);
 }
 
 void ListenerList::test_start(const TestDescriptor& test) {
@@ -30,8 +30,8 @@ void ListenerList::list_test(const TestDescriptor& test, ListedKind kind) {
     for (const auto& listener : listeners_) listener->list_test(test, kind);
 }
 
-void ListenerList::list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) {
-    for (const auto& listener : listeners_) listener->list_end(tests, benchmarks, ignored);
+void ListenerList::list_end(const ListingCounts& counts) {
+    for (const auto& listener : listeners_) listener->list_end(counts);
 }
 
 }  // namespace verdict

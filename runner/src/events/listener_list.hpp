@@ -12,7 +12,7 @@ class ListenerList final : public Listener {
   public:
     void add(std::unique_ptr<Listener> listener) { listeners_.push_back(std::move(listener)); }
 
-    void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+    void run_start(const RunStart& start) override;
     void test_start(const TestDescriptor& test) override;
     void timeout(const TestDescriptor& test) override;
     void test_result(const TestResult& result) override;
@@ -20,7 +20,7 @@ class ListenerList final : public Listener {
 
     void list_start() override;
     void list_test(const TestDescriptor& test, ListedKind kind) override;
-    void list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) override;
+    void list_end(const ListingCounts& counts) override;
 
   private:
     std::vector<std::unique_ptr<Listener>> listeners_;

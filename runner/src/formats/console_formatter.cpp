@@ -19,10 +19,9 @@ std::string_view mode_of(const TestDescriptor& test) {
 
 }  // namespace
 
-void ConsoleFormatter::run_start(std::size_t test_count,
-                                 std::optional<std::uint64_t> shuffle_seed) {
-    std::string line = "\nrunning " + counted(test_count, "test");
-    if (shuffle_seed) line += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
+void ConsoleFormatter::run_start(const RunStart& start) {
+    std::string line = "\nrunning " + counted(start.test_count, "test");
+    if (start.shuffle_seed) line += " (shuffle seed: " + std::to_string(*start.shuffle_seed) + ")";
     line += '\n';
     out().write(line);
 }

@@ -15,7 +15,7 @@ class ConsoleFormatter : public Listener {
   public:
     explicit ConsoleFormatter(const FormatContext& context) : context_(context) {}
 
-    void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+    void run_start(const RunStart& start) override;
     void timeout(const TestDescriptor& test) override;
     void list_test(const TestDescriptor& test, ListedKind kind) override;
 

@@ -92,11 +92,11 @@ void JsonFormatter::write_line(std::string& line) const {
     context_.out.write(line);
 }
 
-void JsonFormatter::run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+void JsonFormatter::run_start(const RunStart& start) {
     std::string line = open_object("suite");
     add_text(line, "event", "started");
-    add_count(line, "test_count", test_count);
-    if (shuffle_seed) add_count(line, "shuffle_seed", *shuffle_seed);
+    add_count(line, "test_count", start.test_count);
+    if (start.shuffle_seed) add_count(line, "shuffle_seed", *start.shuffle_seed);
     write_line(line);
 }
 
@@ -183,13 +183,13 @@ void JsonFormatter::list_test(const TestDescriptor& test, ListedKind kind) {
     write_line(line);
 }
 
-void JsonFormatter::list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) {
+void JsonFormatter::list_end(const ListingCounts& counts) {
     std::string line = open_object("suite");
     add_text(line, "event", "completed");
-    add_count(line, "tests", tests);
-    add_count(line, "benchmarks", benchmarks);
-    add_count(line, "total", tests + benchmarks);
-    add_count(line, "ignored", ignored);
+    add_count(line, "tests", counts.tests);
+    add_count(line, "benchmarks", counts.benchmarks);
+    add_count(line, "total", counts.tests + counts.benchmarks);
+    add_count(line, "ignored", counts.ignored);
     write_line(line);
 }
 

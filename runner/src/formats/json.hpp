@@ -11,7 +11,7 @@ class JsonFormatter final : public Listener {
   public:
     explicit JsonFormatter(const FormatContext& context) : context_(context) {}
 
-    void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+    void run_start(const RunStart& start) override;
     void test_start(const TestDescriptor& test) override;
     void timeout(const TestDescriptor& test) override;
     void test_result(const TestResult& result) override;
@@ -19,7 +19,7 @@ class JsonFormatter final : public Listener {
 
     void list_start() override;
     void list_test(const TestDescriptor& test, ListedKind kind) override;
-    void list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) override;
+    void list_end(const ListingCounts& counts) override;
 
   private:
     // Closes the object and writes the whole line at once, so lines never split.

@@ -68,7 +68,7 @@ bool shows_output(OutcomeKind kind, bool show_successes) {
 
 }  // namespace
 
-void JunitFormatter::run_start(std::size_t, std::optional<std::uint64_t>) {
+void JunitFormatter::run_start(const RunStart&) {
     document_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
     document_.flush();
 }

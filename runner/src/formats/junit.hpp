@@ -18,7 +18,7 @@ class JunitFormatter final : public Listener {
     explicit JunitFormatter(const FormatContext& context)
         : show_output_(context.options->show_output), document_(context.out) {}
 
-    void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+    void run_start(const RunStart& start) override;
     void test_result(const TestResult& result) override;
     void run_end(const RunSummary& summary) override;
 

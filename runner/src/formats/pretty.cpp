@@ -77,10 +77,10 @@ void PrettyFormatter::run_end(const RunSummary& summary) {
     write_summary(summary);
 }
 
-void PrettyFormatter::list_end(std::size_t tests, std::size_t benchmarks, std::size_t) {
+void PrettyFormatter::list_end(const ListingCounts& counts) {
     std::string text;
-    if (tests + benchmarks > 0) text += '\n';
-    text += counted(tests, "test") + ", " + counted(benchmarks, "benchmark") + "\n";
+    if (counts.tests + counts.benchmarks > 0) text += '\n';
+    text += counted(counts.tests, "test") + ", " + counted(counts.benchmarks, "benchmark") + "\n";
     out().write(text);
 }
 

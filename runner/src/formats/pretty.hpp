@@ -12,7 +12,7 @@ class PrettyFormatter final : public ConsoleFormatter {
     void test_start(const TestDescriptor& test) override;
     void test_result(const TestResult& result) override;
     void run_end(const RunSummary& summary) override;
-    void list_end(std::size_t tests, std::size_t benchmarks, std::size_t ignored) override;
+    void list_end(const ListingCounts& counts) override;
 
   private:
     void append_result_word(std::string& line, const TestResult& result) const;

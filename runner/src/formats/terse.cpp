@@ -4,9 +4,9 @@
 
 namespace verdict {
 
-void TerseFormatter::run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
-    total_ = test_count;
-    ConsoleFormatter::run_start(test_count, shuffle_seed);
+void TerseFormatter::run_start(const RunStart& start) {
+    total_ = start.test_count;
+    ConsoleFormatter::run_start(start);
 }
 
 void TerseFormatter::test_start(const TestDescriptor& test) {

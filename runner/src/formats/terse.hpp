@@ -9,7 +9,7 @@ class TerseFormatter final : public ConsoleFormatter {
   public:
     using ConsoleFormatter::ConsoleFormatter;
 
-    void run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+    void run_start(const RunStart& start) override;
     void test_start(const TestDescriptor& test) override;
     void test_result(const TestResult& result) override;
     void run_end(const RunSummary& summary) override;

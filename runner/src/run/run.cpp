@@ -128,7 +128,7 @@ bool run_tests(const RunSetup& setup, Selection selection) {
     const Options& options = *setup.options;
     const std::size_t total = selection.tests.size();
     const RunUnderWay under_way;
-    setup.listener->run_start(total, setup.shuffle_seed);
+    setup.listener->run_start({total, setup.shuffle_seed});
 
     // Plain tests first, in their order (shuffled when asked); benchmarks
     // last. The selection's list is reused: a run may hold many tests.
@@ -159,16 +159,14 @@ bool run_tests(const RunSetup& setup, Selection selection) {
 
 void list_tests(Listener& listener, const Selection& selection) {
     listener.list_start();
-    std::size_t tests = 0;
-    std::size_t benchmarks = 0;
-    std::size_t ignored = 0;
+    ListingCounts counts;
     for (const TestDescriptor& test : selection.tests) {
         const ListedKind kind = is_benchmark(test.body) ? ListedKind::Benchmark : ListedKind::Test;
         listener.list_test(test, kind);
-        (kind == ListedKind::Test ? tests : benchmarks) += 1;
-        if (test.ignore) ++ignored;
+        (kind == ListedKind::Test ? counts.tests : counts.benchmarks) += 1;
+        if (test.ignore) ++counts.ignored;
     }
-    listener.list_end(tests, benchmarks, ignored);
+    listener.list_end(counts);
 }
 
 }  // namespace verdict

@@ -2,10 +2,19 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include "events/outcome.hpp"
 
 namespace verdict {
+
+// A run begins: how many tests it holds, and the seed of their order when
+// they are shuffled.
+struct RunStart {
+    std::size_t test_count = 0;
+    std::optional<std::uint64_t> shuffle_seed;
+};
 
 // The counts of a run, as the run_end event gives them. Only counts: a
 // listener that shows names or output at the end keeps them from the results.
@@ -39,6 +48,16 @@ struct RunSummary {
                 break;
         }
     }
+};
+
+enum class ListedKind { Test, Benchmark };
+
+// The counts of a listing, as its last event gives them.
+struct ListingCounts {
+    std::size_t tests = 0;
+    std::size_t benchmarks = 0;
+    // Of both, those marked ignored.
+    std::size_t ignored = 0;
 };
 
 }  // namespace verdict
