@@ -20,6 +20,7 @@
 #include "formats/log.hpp"
 #include "formats/result_words.hpp"
 #include "formats/tee.hpp"
+#include "isolation/isolation.hpp"
 #include "options/command_line.hpp"
 #include "run/run.hpp"
 #include "run/sharding.hpp"
@@ -192,7 +193,7 @@ bool run(const Options& options, const EngineSettings& engine, Selection selecti
     std::optional<PrematureExitMarker> under_way;
     if (engine.premature_exit_file) under_way.emplace(*engine.premature_exit_file);
     const RunSetup setup{&options, &formats.formatter(), threads, seed, started};
-    const bool passed = run_tests(setup, std::move(selection));
+    const bool passed = isolation::run_selection(setup, std::move(selection));
     formats.finish();
     if (under_way) under_way->run_ended();
     return passed;
@@ -256,6 +257,7 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
         options = std::get<Options>(std::move(parsed));
     }
 
+    isolation::take_role(args, options, tests);
     auto engine = read_engine_settings(process_environment());
     if (auto* bad = std::get_if<BadEngineSetting>(&engine)) reject(bad->message);
 

@@ -23,6 +23,37 @@ struct Running {
     bool warned = false;
 };
 
+void add_to_state(RunState& state, const Options& options, TestResult result, bool keep_output) {
+    CapturedTest entry{result.test, std::move(result.output)};
+    switch (result.outcome.kind) {
+        case OutcomeKind::Passed:
+            ++state.passed;
+            if (!options.show_output) entry.output.clear();
+            state.successes.push_back(std::move(entry));
+            break;
+        case OutcomeKind::Failed:
+            ++state.failed;
+            state.failures.push_back(std::move(entry));
+            break;
+        case OutcomeKind::FailedWithNote:
+            ++state.failed;
+            if (keep_output) entry.output.append("note: " + result.outcome.note);
+            state.failures.push_back(std::move(entry));
+            break;
+        case OutcomeKind::Ignored:
+            ++state.ignored;
+            state.ignores.push_back(std::move(entry));
+            break;
+        case OutcomeKind::TimeFailed:
+            ++state.failed;
+            state.time_failures.push_back(std::move(entry));
+            break;
+        case OutcomeKind::Bench:
+            ++state.measured;
+            break;
+    }
+}
+
 class Runner final : public RunSteps {
   public:
     Runner(const RunSetup& setup, std::vector<TestDescriptor> tests)
@@ -79,18 +110,7 @@ class Runner final : public RunSteps {
     bool record(std::size_t index, TestResult result) override {
         finish(index);
         result.test = &tests_[index];
-        result.outcome = apply_time_limit(std::move(result.outcome), *result.test,
-                                          setup_.options->time_options, result.exec_time);
-        // Before a format may take the output: a crash later shows it.
-        if (result.outcome.failed()) keep_failure_for_crash(result.test->name, result.output);
-        setup_.formatter->test_result(result, state_);
-        const bool failed = result.outcome.failed();
-        // Output nobody will show is released at once: it may be large.
-        const bool keep_output = setup_.formatter->shows_captured_output();
-        if (!keep_output) result.output.clear();
-        add_to_state(std::move(result), keep_output);
-        state_.run_time =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup_.started);
+        const bool failed = file_result(setup_, state_, std::move(result));
         return !(failed && setup_.options->fail_fast);
     }
 
@@ -108,37 +128,6 @@ class Runner final : public RunSteps {
         }
     }
 
-    void add_to_state(TestResult result, bool keep_output) {
-        CapturedTest entry{result.test, std::move(result.output)};
-        switch (result.outcome.kind) {
-            case OutcomeKind::Passed:
-                ++state_.passed;
-                if (!setup_.options->show_output) entry.output.clear();
-                state_.successes.push_back(std::move(entry));
-                break;
-            case OutcomeKind::Failed:
-                ++state_.failed;
-                state_.failures.push_back(std::move(entry));
-                break;
-            case OutcomeKind::FailedWithNote:
-                ++state_.failed;
-                if (keep_output) entry.output.append("note: " + result.outcome.note);
-                state_.failures.push_back(std::move(entry));
-                break;
-            case OutcomeKind::Ignored:
-                ++state_.ignored;
-                state_.ignores.push_back(std::move(entry));
-                break;
-            case OutcomeKind::TimeFailed:
-                ++state_.failed;
-                state_.time_failures.push_back(std::move(entry));
-                break;
-            case OutcomeKind::Bench:
-                ++state_.measured;
-                break;
-        }
-    }
-
     const RunSetup& setup_;
     RunFlags flags_;
     std::vector<TestDescriptor> tests_;
@@ -151,28 +140,50 @@ class Runner final : public RunSteps {
 
 }  // namespace
 
+bool file_result(const RunSetup& setup, RunState& state, TestResult result) {
+    result.outcome = apply_time_limit(std::move(result.outcome), *result.test,
+                                      setup.options->time_options, result.exec_time);
+    // Before a format may take the output: a crash later shows it.
+    if (result.outcome.failed()) keep_failure_for_crash(result.test->name, result.output);
+    setup.formatter->test_result(result, state);
+    const bool failed = result.outcome.failed();
+    // Output nobody will show is released at once: it may be large.
+    const bool keep_output = setup.formatter->shows_captured_output();
+    if (!keep_output) result.output.clear();
+    add_to_state(state, *setup.options, std::move(result), keep_output);
+    state.run_time =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup.started);
+    return failed;
+}
+
+RunOrder order_for_run(const RunSetup& setup, Selection selection) {
+    // Plain tests first, in their order (shuffled when asked); benchmarks
+    // last. The selection's list is reused: a run may hold many tests.
+    RunOrder order;
+    order.tests = std::move(selection.tests);
+    std::vector<TestDescriptor> benches;
+    if (setup.options->run_benchmarks) {
+        const auto bench = [](const TestDescriptor& test) { return is_benchmark(test.body); };
+        std::copy_if(order.tests.begin(), order.tests.end(), std::back_inserter(benches), bench);
+        std::erase_if(order.tests, bench);
+    }
+    if (setup.shuffle_seed) shuffle_tests(order.tests, *setup.shuffle_seed);
+    order.plain_count = order.tests.size();
+    order.tests.insert(order.tests.end(), benches.begin(), benches.end());
+    return order;
+}
+
 bool run_tests(const RunSetup& setup, Selection selection) {
-    const Options& options = *setup.options;
     const std::size_t total = selection.tests.size();
     const RunUnderWay under_way;
     setup.formatter->run_start(total, setup.shuffle_seed);
+    const std::size_t filtered_out = selection.filtered_out;
+    RunOrder order = order_for_run(setup, std::move(selection));
+    const std::size_t plain_count = order.plain_count;
 
-    // Plain tests first, in their order (shuffled when asked); benchmarks
-    // last. The selection's list is reused: a run may hold many tests.
-    std::vector<TestDescriptor> plain = std::move(selection.tests);
-    std::vector<TestDescriptor> benches;
-    if (options.run_benchmarks) {
-        const auto bench = [](const TestDescriptor& test) { return is_benchmark(test.body); };
-        std::copy_if(plain.begin(), plain.end(), std::back_inserter(benches), bench);
-        std::erase_if(plain, bench);
-    }
-    if (setup.shuffle_seed) shuffle_tests(plain, *setup.shuffle_seed);
-    const std::size_t plain_count = plain.size();
-    plain.insert(plain.end(), benches.begin(), benches.end());
-
-    Runner runner(setup, std::move(plain));
+    Runner runner(setup, std::move(order.tests));
     runner.state().total = total;
-    runner.state().filtered_out = selection.filtered_out;
+    runner.state().filtered_out = filtered_out;
     if (runner.run_range(0, plain_count, setup.threads)) {
         runner.run_range(plain_count, total, 1);
     }

@@ -1,0 +1,36 @@
+#include "isolation/isolation.hpp"
+
+#include <unistd.h>
+
+#include "console/write_all.hpp"
+#include "isolation/death_child.hpp"
+#include "isolation/process.hpp"
+#include "isolation/settings.hpp"
+#include "isolation/supervisor.hpp"
+#include "isolation/worker.hpp"
+
+namespace verdict::isolation {
+
+void take_role(const std::vector<std::string>& args, const Options& options,
+               const std::vector<TestDescriptor>& tests) {
+    keep_arguments(args);
+    run_if_death_child(tests);
+    run_if_worker(options, tests);
+}
+
+bool run_selection(const RunSetup& setup, Selection selection) {
+    const EnvLookup env = process_environment();
+    const std::optional<TestTimeout> timeout = test_timeout(env);
+    if (isolation_wanted(*setup.options, env)) {
+        return supervise(setup, std::move(selection), timeout);
+    }
+    if (timeout) {
+        static_cast<void>(write_all(
+            STDERR_FILENO,
+            "warning: VERDICT_TEST_TIMEOUT ends tests only in isolation (VERDICT_ISOLATE=1); "
+            "in this process a test that runs over it is not ended\n"));
+    }
+    return run_tests(setup, std::move(selection));
+}
+
+}  // namespace verdict::isolation

@@ -1,0 +1,215 @@
+#include "isolation/worker.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "capture/capture.hpp"
+#include "console/write_all.hpp"
+#include "env.hpp"
+#include "failure/fatal_signal.hpp"
+#include "isolation/process.hpp"
+#include "isolation/wire.hpp"
+#include "run/test_thread.hpp"
+
+namespace verdict::isolation {
+namespace {
+
+constexpr std::uint32_t no_test = std::numeric_limits<std::uint32_t>::max();
+
+// The place in the assignment of the test this thread runs. Plain, so that
+// a signal handler can read it.
+thread_local std::uint32_t running = no_test;
+
+// Sends whole frames over the events pipe, one writer at a time; a
+// supervisor that is gone ends the worker.
+void send(std::string_view frames) {
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    if (write_all(events_fd, frames) != 0) ::_exit(1);
+}
+
+void send_ended(std::int32_t code) noexcept {
+    if (running == no_test) return;
+    char frame[small_frame_size];
+    const std::size_t size = encode_small(WireEvent::Kind::Ended, running, code, frame);
+    static_cast<void>(write_all(fate_fd, std::string_view(frame, size)));
+}
+
+bool on_fatal_signal(int signal) noexcept {
+    send_ended(signal);
+    return true;
+}
+
+void on_exit() {
+    send_ended(0);
+}
+
+void stream_output(std::string_view bytes) {
+    if (running == no_test) return;
+    WireEvent event;
+    event.kind = WireEvent::Kind::Output;
+    event.test = running;
+    event.text = bytes;
+    std::string frame;
+    encode(event, frame);
+    send(frame);
+}
+
+std::string read_all(int fd) {
+    std::string bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return bytes;
+        }
+    }
+}
+
+class Worker {
+  public:
+    Worker(const Options& options, std::vector<const TestDescriptor*> tests)
+        : options_(options), flags_(flags_of(options)), tests_(std::move(tests)) {}
+
+    void run(std::size_t threads) {
+        std::vector<std::jthread> pool;
+        for (std::size_t i = 1; i < threads; ++i) pool.emplace_back([this] { work(); });
+        work();
+    }
+
+  private:
+    // Takes tests in order until none is left. The frame of a finished test
+    // goes out with that of the next one's start: one write per test.
+    void work() {
+        std::string frames;
+        for (;;) {
+            const std::size_t next = next_.fetch_add(1, std::memory_order_relaxed);
+            if (next >= tests_.size()) break;
+            WireEvent started;
+            started.test = static_cast<std::uint32_t>(next);
+            encode(started, frames);
+            send(frames);
+            frames.clear();
+            encode(finish(next), frames);
+        }
+        if (!frames.empty()) send(frames);
+    }
+
+    WireEvent finish(std::size_t place) {
+        const TestDescriptor& test = *tests_[place];
+        WireEvent finished;
+        finished.kind = WireEvent::Kind::Finished;
+        finished.test = static_cast<std::uint32_t>(place);
+        if (test.ignore || (!options_.run_tests && !is_benchmark(test.body))) {
+            finished.outcome = {OutcomeKind::Ignored};
+            return finished;
+        }
+        running = finished.test;
+        TestResult result = run_test(test, flags_);
+        running = no_test;
+        // What it printed through C stdio stands before its result.
+        flush_pending_stdio();
+        finished.outcome = std::move(result.outcome);
+        if (result.exec_time) finished.exec_ns = result.exec_time->count();
+        finished.text = result.output.str();
+        return finished;
+    }
+
+    const Options& options_;
+    RunFlags flags_;
+    std::vector<const TestDescriptor*> tests_;
+    std::atomic<std::size_t> next_{0};
+};
+
+std::vector<const TestDescriptor*> resolve(const std::vector<std::string>& names,
+                                           const std::vector<TestDescriptor>& tests) {
+    std::unordered_map<std::string_view, const TestDescriptor*> by_name;
+    by_name.reserve(tests.size());
+    for (const TestDescriptor& test : tests) by_name.emplace(test.name, &test);
+    std::vector<const TestDescriptor*> resolved;
+    resolved.reserve(names.size());
+    for (const std::string& name : names) {
+        const auto found = by_name.find(name);
+        if (found == by_name.end()) {
+            const std::string line = "error: the worker has no test `" + name + "`\n";
+            static_cast<void>(write_all(STDERR_FILENO, line));
+            ::_exit(1);
+        }
+        resolved.push_back(found->second);
+    }
+    return resolved;
+}
+
+template <class T>
+void put(std::string& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T>
+bool take(std::string_view& in, T& value) {
+    if (in.size() < sizeof value) return false;
+    std::memcpy(&value, in.data(), sizeof value);
+    in.remove_prefix(sizeof value);
+    return true;
+}
+
+}  // namespace
+
+std::string serialise(const Assignment& assignment) {
+    std::string out;
+    put(out, static_cast<std::uint32_t>(assignment.threads));
+    put(out, static_cast<std::uint32_t>(assignment.names.size()));
+    for (const std::string& name : assignment.names) {
+        put(out, static_cast<std::uint32_t>(name.size()));
+        out += name;
+    }
+    return out;
+}
+
+std::optional<Assignment> parse_assignment(std::string_view bytes) {
+    Assignment assignment;
+    std::uint32_t threads = 0;
+    std::uint32_t count = 0;
+    if (!take(bytes, threads) || !take(bytes, count) || threads == 0) return std::nullopt;
+    assignment.threads = threads;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t size = 0;
+        if (!take(bytes, size) || bytes.size() < size) return std::nullopt;
+        assignment.names.emplace_back(bytes.substr(0, size));
+        bytes.remove_prefix(size);
+    }
+    if (!bytes.empty()) return std::nullopt;
+    return assignment;
+}
+
+void run_if_worker(const Options& options, const std::vector<TestDescriptor>& tests) {
+    const char* marker = std::getenv(worker_setting);
+    if (marker == nullptr) return;
+    const auto supervisor = static_cast<pid_t>(std::strtol(marker, nullptr, 10));
+    // The tests see the environment the user gave the run.
+    ::unsetenv(worker_setting);
+    die_with_parent(supervisor);
+    const std::optional<Assignment> assignment = parse_assignment(read_all(assignment_fd));
+    ::close(assignment_fd);
+    if (!assignment) ::_exit(1);
+
+    Worker worker(options, resolve(assignment->names, tests));
+    observe_fatal_signals(on_fatal_signal);
+    tap_captured_output(stream_output);
+    std::atexit(on_exit);
+    std::at_quick_exit(on_exit);
+    worker.run(assignment->threads);
+    flush_standard_output();
+    ::_exit(0);
+}
+
+}  // namespace verdict::isolation
