@@ -15,9 +15,10 @@ namespace {
 
 using namespace verdict::isolation;
 
-// The ordinal of the next death check of the test on this thread.
-unsigned next_ordinal(const std::string_view* test) {
-    thread_local const std::string_view* counted = nullptr;
+// The ordinal of the next death check of `test` on this thread. Keyed by the
+// name's text: a thread's slot for its test's name is reused by the next test.
+unsigned next_ordinal(std::string_view test) {
+    thread_local std::string counted;
     thread_local unsigned next = 0;
     if (counted != test) {
         counted = test;
@@ -73,7 +74,7 @@ void check_death(SourcePosition where, std::string_view statement, void (*run)(v
                  void* context, std::optional<std::string_view> stderr_text) {
     const std::string_view* test = running_test_name();
     if (test == nullptr) fail("a death check runs only on its test's own thread", where);
-    const unsigned ordinal = next_ordinal(test);
+    const unsigned ordinal = next_ordinal(*test);
     if (const auto& target = death_target()) {
         // The child runs only its own check; the ones before it passed in the parent.
         if (*test != target->test || ordinal != target->ordinal) return;

@@ -57,13 +57,18 @@ class SpawnActions {
 // the runner keeps blocked for its own writes only.
 class SpawnAttributes {
   public:
-    SpawnAttributes() {
+    explicit SpawnAttributes(bool own_group) {
         ::posix_spawnattr_init(&attributes_);
         sigset_t mask;
         ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
         ::sigdelset(&mask, SIGPIPE);
         ::posix_spawnattr_setsigmask(&attributes_, &mask);
-        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK);
+        short flags = POSIX_SPAWN_SETSIGMASK;
+        if (own_group) {
+            ::posix_spawnattr_setpgroup(&attributes_, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        ::posix_spawnattr_setflags(&attributes_, flags);
     }
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -141,7 +146,7 @@ pid_t launch_self(const Launch& launch) {
 
     std::vector<char*> argv = pointers_to(args);
     std::vector<char*> envp = pointers_to(env);
-    SpawnAttributes attributes;
+    SpawnAttributes attributes(launch.own_group);
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, "/proc/self/exe", actions.get(), attributes.get(),
                                     argv.data(), envp.data());

@@ -45,6 +45,7 @@ struct Launch {
     std::vector<std::string> settings;
     std::vector<std::pair<int, int>> given;
     bool quiet_stdout = false;  // standard output goes to /dev/null
+    bool own_group = false;     // leads a process group of its own
 };
 [[nodiscard]] pid_t launch_self(const Launch& launch);
 

@@ -36,7 +36,8 @@ class WorkerProcess {
                             {{tests.get(), assignment_fd},
                              {events.write.get(), events_fd},
                              {fate.write.get(), fate_fd}},
-                            false};
+                            false,
+                            true};
         pid_ = launch_self(launch);
         events_ = std::move(events.read);
         fate_ = std::move(fate.read);
@@ -47,7 +48,7 @@ class WorkerProcess {
     ~WorkerProcess() {
         if (pid_ <= 0) return;
         kill();
-        static_cast<void>(wait_for(pid_));
+        static_cast<void>(finish());
     }
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;
@@ -57,10 +58,18 @@ class WorkerProcess {
     // Readable once the worker ended; -1 where the system has no pidfd.
     [[nodiscard]] int ended() const { return ended_.get(); }
 
-    void kill() const { ::kill(pid_, SIGKILL); }
+    // Ends the worker and every process it started that is still in its group.
+    void kill() const { ::kill(-pid_, SIGKILL); }
 
-    // Waits for the worker to end; its status as waitpid gives it.
+    // Waits for the worker to end; its status as waitpid gives it. What it
+    // started and left running goes with it: until it is reaped, its group
+    // id cannot be anyone else's.
     int finish() {
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
+               errno == EINTR) {
+        }
+        kill();
         const int status = wait_for(pid_);
         pid_ = -1;
         return status;
@@ -252,7 +261,7 @@ class Supervisor {
             if (!next || at < *next) next = at;
         };
         for (const Flight& flight : turn.flying) {
-            if (timeout_) consider(flight.started + timeout_->limit);
+            if (timeout_ && !turn.timed_out) consider(flight.started + timeout_->limit);
             if (warn && !flight.warned) consider(flight.started + slow_test_warning_delay);
         }
         if (!next) return -1;
