@@ -2,6 +2,7 @@
 // behave, and death checks. isolation_tests.cpp runs them isolated and reads
 // what the runner made of each.
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -146,6 +147,21 @@ VERDICT_TEST(crashes_beside_a_bystander) {
 
 VERDICT_TEST(sleeps_two_seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
+}
+
+// Prints what the process holds open and which settings it sees.
+VERDICT_TEST(reports_its_surroundings) {
+    DIR* fds = ::opendir("/proc/self/fd");
+    VERDICT_CHECK(fds != nullptr, "opendir failed");
+    std::cout << "descriptors:";
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(fds))
+            std::cout << ' ' << entry->d_name;
+    }
+    ::closedir(fds);
+    const char* mine = std::getenv("ISOLATION_USER_SETTING");
+    std::cout << "\nuser setting: " << (mine == nullptr ? "absent" : mine) << "\nworker marker: "
+              << (std::getenv("VERDICT_ISOLATION_WORKER") ? "seen" : "absent") << std::endl;
 }
 
 // Death checks: each passes or fails as its name says.

@@ -1,5 +1,6 @@
 #include "isolation/worker.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "console/write_all.hpp"
 #include "env.hpp"
 #include "failure/fatal_signal.hpp"
+#include "failure/thread_name.hpp"
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
 #include "run/test_thread.hpp"
@@ -113,6 +115,8 @@ class Worker {
             finished.outcome = {OutcomeKind::Ignored};
             return finished;
         }
+        // Named as the in-process run names its test threads.
+        set_current_thread_name(test.name);
         running = finished.test;
         TestResult result = run_test(test, flags_);
         running = no_test;
@@ -201,6 +205,8 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     const std::optional<Assignment> assignment = parse_assignment(read_all(assignment_fd));
     ::close(assignment_fd);
     if (!assignment) ::_exit(1);
+    // Programs the tests start get none of the worker's pipes.
+    for (const int fd : {events_fd, fate_fd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 
     Worker worker(options, resolve(assignment->names, tests));
     observe_fatal_signals(on_fatal_signal);
