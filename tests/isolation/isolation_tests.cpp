@@ -159,8 +159,13 @@ void expect_results(const Report& report, const std::vector<Expected>& expected)
         const auto found = report.results.find(want.test);
         ASSERT_NE(found, report.results.end()) << want.test;
         EXPECT_EQ(found->second.event, want.event) << want.test;
-        EXPECT_NE(found->second.message.find(want.in_message), std::string::npos)
-            << want.test << ": " << found->second.message;
+        // A test that fails inside its worker carries no message of how the worker ended.
+        if (want.in_message.empty()) {
+            EXPECT_EQ(found->second.message, "\"\"") << want.test;
+        } else {
+            EXPECT_NE(found->second.message.find(want.in_message), std::string::npos)
+                << want.test << ": " << found->second.message;
+        }
         EXPECT_NE(found->second.output.find(want.in_output), std::string::npos)
             << want.test << ": " << found->second.output;
     }

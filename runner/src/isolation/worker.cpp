@@ -77,22 +77,70 @@ std::string read_all(int fd) {
     }
 }
 
+WireEvent finished_event(std::uint32_t place, TestResult result) {
+    WireEvent finished;
+    finished.kind = WireEvent::Kind::Finished;
+    finished.test = place;
+    finished.outcome = std::move(result.outcome);
+    if (result.exec_time) finished.exec_ns = result.exec_time->count();
+    finished.text = result.output.str();
+    return finished;
+}
+
 class Worker {
   public:
     Worker(const Options& options, std::vector<const TestDescriptor*> tests)
         : options_(options), flags_(flags_of(options)), tests_(std::move(tests)) {}
 
+    // Runs every test on `threads` threads of its own and returns once each
+    // has its result out. A thread whose test is given up ends where it
+    // stands, so none is joined: another takes its place.
     void run(std::size_t threads) {
-        std::vector<std::jthread> pool;
-        for (std::size_t i = 1; i < threads; ++i) pool.emplace_back([this] { work(); });
-        work();
+        for (std::size_t i = 0; i < threads; ++i) start_thread();
+        for (std::size_t out = finished_.load(); out < tests_.size(); out = finished_.load()) {
+            finished_.wait(out);
+        }
     }
 
   private:
+    // The result of a test whose thread a failed check gave up.
+    class GiveUp final : public ResultSink {
+      public:
+        GiveUp(Worker& worker, std::uint32_t place) : worker_(worker), place_(place) {}
+        void deliver(TestResult result) noexcept override {
+            running = no_test;
+            try {
+                std::string frame;
+                encode(finished_event(place_, std::move(result)), frame);
+                send(frame);
+                worker_.start_thread();
+            } catch (...) {
+                // Without memory or threads the worker cannot go on; its
+                // supervisor sees it end with this test running.
+                ::_exit(1);
+            }
+            worker_.count_finished(1);
+        }
+
+      private:
+        Worker& worker_;
+        std::uint32_t place_;
+    };
+
+    void start_thread() {
+        std::thread([this] { work(); }).detach();
+    }
+
+    void count_finished(std::size_t count) {
+        finished_.fetch_add(count);
+        finished_.notify_one();
+    }
+
     // Takes tests in order until none is left. The frame of a finished test
     // goes out with that of the next one's start: one write per test.
     void work() {
         std::string frames;
+        std::size_t held = 0;
         for (;;) {
             const std::size_t next = next_.fetch_add(1, std::memory_order_relaxed);
             if (next >= tests_.size()) break;
@@ -101,37 +149,35 @@ class Worker {
             encode(started, frames);
             send(frames);
             frames.clear();
-            encode(finish(next), frames);
+            count_finished(std::exchange(held, 0));
+            encode(finish(static_cast<std::uint32_t>(next)), frames);
+            held = 1;
         }
         if (!frames.empty()) send(frames);
+        count_finished(held);
     }
 
-    WireEvent finish(std::size_t place) {
+    WireEvent finish(std::uint32_t place) {
         const TestDescriptor& test = *tests_[place];
-        WireEvent finished;
-        finished.kind = WireEvent::Kind::Finished;
-        finished.test = static_cast<std::uint32_t>(place);
         if (test.ignore || (!options_.run_tests && !is_benchmark(test.body))) {
-            finished.outcome = {OutcomeKind::Ignored};
-            return finished;
+            return finished_event(place, {&test, {OutcomeKind::Ignored}, std::nullopt, {}});
         }
         // Named as the in-process run names its test threads.
         set_current_thread_name(test.name);
-        running = finished.test;
-        TestResult result = run_test(test, flags_);
+        running = place;
+        GiveUp give_up(*this, place);
+        TestResult result = run_test(test, flags_, &give_up);
         running = no_test;
         // What it printed through C stdio stands before its result.
         flush_pending_stdio();
-        finished.outcome = std::move(result.outcome);
-        if (result.exec_time) finished.exec_ns = result.exec_time->count();
-        finished.text = result.output.str();
-        return finished;
+        return finished_event(place, std::move(result));
     }
 
     const Options& options_;
     RunFlags flags_;
     std::vector<const TestDescriptor*> tests_;
     std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> finished_{0};
 };
 
 std::vector<const TestDescriptor*> resolve(const std::vector<std::string>& names,
