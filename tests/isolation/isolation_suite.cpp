@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -159,6 +160,11 @@ VERDICT_TEST(reports_its_surroundings) {
             std::cout << ' ' << entry->d_name;
     }
     ::closedir(fds);
+    std::ifstream command_line("/proc/self/cmdline");
+    std::string argument;
+    std::getline(command_line, argument, '\0');
+    std::cout << "\narguments:";
+    while (std::getline(command_line, argument, '\0')) std::cout << ' ' << argument;
     const char* mine = std::getenv("ISOLATION_USER_SETTING");
     std::cout << "\nuser setting: " << (mine == nullptr ? "absent" : mine) << "\nworker marker: "
               << (std::getenv("VERDICT_ISOLATION_WORKER") ? "seen" : "absent") << std::endl;

@@ -104,6 +104,14 @@ ProcessOptions suite_options(const Scratch& scratch, bool isolated) {
                              "VERDICT_SHUFFLE_SEED", "VERDICT_BACKTRACE", "VERDICT_TEST_TIMEOUT"}) {
         options.env[name] = std::nullopt;
     }
+    // A sanitizer would report a crash itself and end the worker with a
+    // status of its own: the runner's handlers alone speak here.
+    const std::string handlers =
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* current = std::getenv(name);
+        options.env[name] = current == nullptr ? handlers : std::string(current) + ":" + handlers;
+    }
     options.env["VERDICT_UNSTABLE"] = "1";
     options.env["VERDICT_ISOLATE"] = isolated ? "1" : "0";
     options.env["ISOLATION_PIDS"] = scratch.file("pids");
@@ -142,6 +150,12 @@ std::vector<int> live_recorded_pids(const std::string& path) {
     return alive;
 }
 
+// A sanitizer's report from the runner, a worker or a death check's child.
+void expect_no_sanitizer_report(const std::string& err) {
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    EXPECT_EQ(err.find("runtime error:"), std::string::npos) << err;
+}
+
 void expect_nothing_left(const Scratch& scratch) {
     EXPECT_EQ(live_recorded_pids(scratch.file("pids")), std::vector<int>{});
     EXPECT_EQ(processes_with("ISOLATION_PIDS=" + scratch.file("pids")), std::vector<int>{});
@@ -171,6 +185,14 @@ void expect_results(const Report& report, const std::vector<Expected>& expected)
     }
 }
 
+// A sanitizer's allocator ends the process when memory runs out, where the
+// standard one throws.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const std::string out_of_memory_message = "the test ended its worker process";
+#else
+const std::string out_of_memory_message;
+#endif
+
 // Every test of the suite, and what an isolated run with a 3-second timeout makes of it.
 const std::vector<Expected> every_test{
     {"passes", "ok", "", ""},
@@ -183,7 +205,7 @@ const std::vector<Expected> every_test{
     {"overflows_its_stack", "failed", "signal 11 (SIGSEGV", ""},
     {"checks_in_a_destructor", "failed", "", "the file was closed"},
     {"throws_a_null_what", "failed", "", ""},
-    {"runs_out_of_memory", "failed", "", ""},
+    {"runs_out_of_memory", "failed", out_of_memory_message, ""},
     {"hangs", "failed", "timed out after 3 s", "printed before hanging"},
     {"bystander", "ok", "", ""},
     {"crashes_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
@@ -204,6 +226,7 @@ TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
     const ProcessResult run = test_support::run_process(json_run({}), options);
 
     EXPECT_EQ(run.status, 101) << run.err;
+    expect_no_sanitizer_report(run.err);
     const Report report = read_report(run.out);
     EXPECT_EQ(report.errors, "") << run.out;
     expect_results(report, every_test);
@@ -226,6 +249,7 @@ TEST(Isolation, DeathChecksJudgeAlikeInBothModes) {
         const ProcessResult run =
             test_support::run_process(json_run({"death"}), suite_options(scratch, isolated));
         EXPECT_EQ(run.status, 101) << run.err;
+        expect_no_sanitizer_report(run.err);
         const Report report = read_report(run.out);
         EXPECT_EQ(report.errors, "") << run.out;
         expect_results(report, deaths);
@@ -287,6 +311,7 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
         const ProcessResult run =
             test_support::run_process(json_run(args), suite_options(scratch, true));
         EXPECT_EQ(run.status, 101);
+        expect_no_sanitizer_report(run.err);
         const Report report = read_report(run.out);
         expect_results(report, {test.culprit, test.bystander});
         EXPECT_EQ(report.summary, "failed passed 1 failed 1");
@@ -322,7 +347,7 @@ TEST(Isolation, SelectionOrderAndEventsAreThoseOfTheInProcessRun) {
     EXPECT_EQ(lines[0], lines[1]);
 }
 
-TEST(Isolation, AWorkerHoldsOnlyItsPipesAndSeesTheUsersEnvironment) {
+TEST(Isolation, AWorkerHoldsOnlyItsPipesAndSeesTheUsersArgumentsAndEnvironment) {
     const Scratch scratch;
     ProcessOptions options = suite_options(scratch, true);
     options.env["ISOLATION_USER_SETTING"] = "kept";
@@ -332,7 +357,9 @@ TEST(Isolation, AWorkerHoldsOnlyItsPipesAndSeesTheUsersEnvironment) {
                                   options);
     EXPECT_EQ(run.status, 0);
     // Standard input, output and error, and the pipes for events and for last words.
-    EXPECT_NE(run.out.find("descriptors: 0 1 2 4 5\nuser setting: kept\nworker marker: absent\n"),
+    EXPECT_NE(run.out.find("descriptors: 0 1 2 4 5\n"
+                           "arguments: --exact --show-output reports_its_surroundings\n"
+                           "user setting: kept\nworker marker: absent\n"),
               std::string::npos)
         << run.out;
 }
@@ -368,6 +395,7 @@ echo "status $?" >&2)";
     const ProcessResult run = test_support::run_process(args, suite_options(scratch, true));
 
     EXPECT_NE(run.err.find("status 143"), std::string::npos) << run.err;
+    expect_no_sanitizer_report(run.err);
     EXPECT_NE(run.err.find("error: test `hangs` was running at SIGTERM"), std::string::npos)
         << run.err;
     const Report report = read_report(run.out);

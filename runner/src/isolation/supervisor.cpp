@@ -197,20 +197,16 @@ class Supervisor {
         FrameReader fate;
         bool open = true;
         while (open) {
-            const int ready = wait(worker, turn, threads > 1);
+            const Ready ready = wait(worker, turn, threads > 1);
             if (interrupted() != 0) {
                 worker.kill();
                 turn.stop = true;
                 break;
             }
-            if (ready & 1) open = read_available(worker.events(), events);
-            if (ready & 2) static_cast<void>(read_available(worker.fate(), fate));
-            if (ready & 4) {
-                // Ended: whatever it wrote is in the pipes by now.
-                static_cast<void>(read_available(worker.events(), events));
-                static_cast<void>(read_available(worker.fate(), fate));
-                open = false;
-            }
+            if (ready.events) open = read_available(worker.events(), events);
+            if (ready.fate) static_cast<void>(read_available(worker.fate(), fate));
+            // Once it ended, whatever it wrote is in the pipes: read after the wait.
+            if (ready.ended) open = false;
             if (!handle_events(batch, events, turn)) {
                 worker.kill();
                 turn.stop = true;
@@ -238,21 +234,22 @@ class Supervisor {
         }
     }
 
-    // Waits for the worker or the next deadline; which of events (1), fate
-    // (2) and the worker's end (4) are ready.
-    int wait(const WorkerProcess& worker, Turn& turn, bool warn) {
+    // Which of the worker's pipes and its end are ready after a wait.
+    struct Ready {
+        bool events = false;
+        bool fate = false;
+        bool ended = false;
+    };
+
+    // Waits for the worker, an interrupt or the next deadline.
+    Ready wait(const WorkerProcess& worker, Turn& turn, bool warn) {
         std::array<pollfd, 4> fds{{{worker.events(), POLLIN, 0},
                                    {worker.fate(), POLLIN, 0},
                                    {worker.ended(), POLLIN, 0},
                                    {interrupt_.fd(), POLLIN, 0}}};
-        const int timeout_ms = next_deadline_ms(turn, warn);
-        if (::poll(fds.data(), fds.size(), timeout_ms) < 0) return 0;
+        if (::poll(fds.data(), fds.size(), next_deadline_ms(turn, warn)) < 0) return {};
         warn_overdue(turn, warn);
-        int ready = 0;
-        if (fds[0].revents != 0) ready |= 1;
-        if (fds[1].revents != 0) ready |= 2;
-        if (fds[2].revents != 0) ready |= 4;
-        return ready;
+        return {fds[0].revents != 0, fds[1].revents != 0, fds[2].revents != 0};
     }
 
     int next_deadline_ms(const Turn& turn, bool warn) const {
@@ -346,13 +343,10 @@ class Supervisor {
     // fail-fast stops the run.
     bool settle(const std::vector<Pending>& batch, Turn& turn, std::deque<Pending>& queue,
                 std::deque<Pending>& suspects) {
-        std::optional<std::uint32_t> culprit = turn.timed_out;
-        std::string reason =
+        const std::optional<std::uint32_t> culprit = culprit_of(turn);
+        const std::string reason =
             turn.timed_out ? "timed out after " + timeout_->text + " s"
                            : "the test ended its worker process: " + how_it_ended(turn.status);
-        if (!culprit && turn.ended_by && find(turn, *turn.ended_by)) culprit = turn.ended_by;
-        if (!culprit && turn.flying.size() == 1) culprit = turn.flying.front().place;
-
         std::deque<Pending> next;
         bool stop = false;
         if (culprit) {
@@ -386,6 +380,15 @@ class Supervisor {
                     std::make_move_iterator(queue.end()));
         queue = std::move(next);
         return false;
+    }
+
+    // The test that ended the worker: the one over the timeout, the one its
+    // last words name, or the only one running.
+    static std::optional<std::uint32_t> culprit_of(Turn& turn) {
+        if (turn.timed_out) return turn.timed_out;
+        if (turn.ended_by && find(turn, *turn.ended_by)) return turn.ended_by;
+        if (turn.flying.size() == 1) return turn.flying.front().place;
+        return std::nullopt;
     }
 
     static bool progressed(const Turn& turn) {

@@ -29,6 +29,8 @@ class ArrayOut {
   public:
     explicit ArrayOut(char (&out)[small_frame_size]) : out_(out) {}
     void add(const void* bytes, std::size_t size) noexcept {
+        // An empty text may have no bytes at all to point at.
+        if (size == 0) return;
         std::memcpy(out_ + size_, bytes, size);
         size_ += size;
     }
