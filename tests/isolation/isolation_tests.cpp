@@ -185,16 +185,8 @@ void expect_results(const Report& report, const std::vector<Expected>& expected)
     }
 }
 
-// A sanitizer's allocator ends the process when memory runs out, where the
-// standard one throws.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const std::string out_of_memory_message = "the test ended its worker process";
-#else
-const std::string out_of_memory_message;
-#endif
-
 // Every test of the suite, and what an isolated run with a 3-second timeout makes of it.
-const std::vector<Expected> every_test{
+const std::vector<Expected> all_tests{
     {"passes", "ok", "", ""},
     {"fails", "failed", "", "right: 5"},
     {"segfaults", "failed", "signal 11 (SIGSEGV", "printed before the segfault"},
@@ -205,7 +197,7 @@ const std::vector<Expected> every_test{
     {"overflows_its_stack", "failed", "signal 11 (SIGSEGV", ""},
     {"checks_in_a_destructor", "failed", "", "the file was closed"},
     {"throws_a_null_what", "failed", "", ""},
-    {"runs_out_of_memory", "failed", out_of_memory_message, ""},
+    {"runs_out_of_memory", "failed", "", ""},
     {"hangs", "failed", "timed out after 3 s", "printed before hanging"},
     {"bystander", "ok", "", ""},
     {"crashes_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
@@ -223,7 +215,15 @@ TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
     const Scratch scratch;
     ProcessOptions options = suite_options(scratch, true);
     options.env["VERDICT_TEST_TIMEOUT"] = "3";
-    const ProcessResult run = test_support::run_process(json_run({}), options);
+    std::vector<Expected> every_test = all_tests;
+    std::vector<std::string> args;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's own memory leaves no room for an address space limit.
+    std::erase_if(every_test,
+                  [](const Expected& test) { return test.test == "runs_out_of_memory"; });
+    args = {"--skip", "runs_out_of_memory"};
+#endif
+    const ProcessResult run = test_support::run_process(json_run(args), options);
 
     EXPECT_EQ(run.status, 101) << run.err;
     expect_no_sanitizer_report(run.err);
@@ -231,7 +231,7 @@ TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
     EXPECT_EQ(report.errors, "") << run.out;
     expect_results(report, every_test);
     EXPECT_EQ(report.results.size(), every_test.size());
-    EXPECT_EQ(report.summary, "failed passed 7 failed 14");
+    EXPECT_EQ(report.summary, "failed passed 7 failed " + std::to_string(every_test.size() - 7));
 
     const std::string junit = read_file(scratch.file("report.xml"));
     EXPECT_EQ(format_test::junit_schema_errors(junit, JUNIT_SCHEMA), "");
@@ -242,7 +242,7 @@ TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
 }
 
 TEST(Isolation, DeathChecksJudgeAlikeInBothModes) {
-    const std::vector<Expected> deaths(every_test.end() - 6, every_test.end());
+    const std::vector<Expected> deaths(all_tests.end() - 6, all_tests.end());
     for (const bool isolated : {false, true}) {
         SCOPED_TRACE(isolated ? "isolated" : "in-process");
         const Scratch scratch;
@@ -362,6 +362,15 @@ TEST(Isolation, AWorkerHoldsOnlyItsPipesAndSeesTheUsersArgumentsAndEnvironment) 
                            "user setting: kept\nworker marker: absent\n"),
               std::string::npos)
         << run.out;
+}
+
+TEST(Isolation, ForceRunInProcessWinsOverTheSetting) {
+    const Scratch scratch;
+    const ProcessResult run = test_support::run_process(
+        {suite, "-Z", "unstable-options", "--force-run-in-process", "--exact", "aborts"},
+        suite_options(scratch, true));
+    // In the runner's own process an abort ends the run.
+    EXPECT_EQ(run.signal, SIGABRT) << run.out << run.err;
 }
 
 TEST(Isolation, FailFastStopsAtTheFirstFailureAsInProcess) {

@@ -32,19 +32,6 @@ struct Death {
     std::string stderr_text;
 };
 
-std::string read_to_end(int fd) {
-    std::string text;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            text.append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            return text;
-        }
-    }
-}
-
 Death watch(std::string_view test, unsigned ordinal) {
     Pipe errors = make_pipe();
     const Launch launch{{std::string(death_setting) + "=" + std::to_string(::getpid()) + ":" +

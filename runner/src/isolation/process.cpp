@@ -164,6 +164,19 @@ void die_with_parent(pid_t parent) noexcept {
     if (::getppid() != parent) ::_exit(1);
 }
 
+std::string read_to_end(int fd) {
+    std::string bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return bytes;
+        }
+    }
+}
+
 int wait_for(pid_t pid) noexcept {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {

@@ -56,6 +56,9 @@ void keep_arguments(std::vector<std::string> args);
 // parent ends, and ends at once if the parent is already gone.
 void die_with_parent(pid_t parent) noexcept;
 
+// Everything `fd` gives until its end.
+[[nodiscard]] std::string read_to_end(int fd);
+
 // The status of `pid` once it ends, as waitpid gives it.
 [[nodiscard]] int wait_for(pid_t pid) noexcept;
 

@@ -139,6 +139,36 @@ std::size_t encode_small(WireEvent::Kind kind, std::uint32_t test, std::int32_t 
     return sink.size();
 }
 
+std::string serialise(const Assignment& assignment) {
+    std::string out;
+    StringOut sink(out);
+    put(sink, static_cast<std::uint32_t>(assignment.threads));
+    put(sink, static_cast<std::uint32_t>(assignment.names.size()));
+    for (const std::string& name : assignment.names) {
+        put(sink, static_cast<std::uint32_t>(name.size()));
+        sink.add(name.data(), name.size());
+    }
+    return out;
+}
+
+std::optional<Assignment> parse_assignment(std::string_view bytes) {
+    Cursor in(bytes);
+    Assignment assignment;
+    std::uint32_t threads = 0;
+    std::uint32_t count = 0;
+    if (!in.get(threads) || !in.get(count) || threads == 0) return std::nullopt;
+    // Each name takes its length at least: a count past that is no assignment.
+    if (count > in.rest().size() / sizeof(std::uint32_t)) return std::nullopt;
+    assignment.threads = threads;
+    assignment.names.resize(count);
+    for (std::string& name : assignment.names) {
+        std::uint32_t size = 0;
+        if (!in.get(size) || !in.get_text(name, size)) return std::nullopt;
+    }
+    if (!in.rest().empty()) return std::nullopt;
+    return assignment;
+}
+
 void FrameReader::feed(std::string_view bytes) {
     if (read_ > 0 && read_ == pending_.size()) {
         pending_.clear();

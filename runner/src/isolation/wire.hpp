@@ -29,6 +29,15 @@ struct WireEvent {
     std::string text;
 };
 
+// What a worker runs: the names of its tests in order, on up to `threads` at once.
+struct Assignment {
+    std::size_t threads = 1;
+    std::vector<std::string> names;
+};
+
+[[nodiscard]] std::string serialise(const Assignment& assignment);
+[[nodiscard]] std::optional<Assignment> parse_assignment(std::string_view bytes);
+
 // Appends the frame of `event` to `out`: its length, then its fields.
 void encode(const WireEvent& event, std::string& out);
 

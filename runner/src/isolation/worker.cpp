@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -62,19 +61,6 @@ void stream_output(std::string_view bytes) {
     std::string frame;
     encode(event, frame);
     send(frame);
-}
-
-std::string read_all(int fd) {
-    std::string bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            return bytes;
-        }
-    }
 }
 
 WireEvent finished_event(std::uint32_t place, TestResult result) {
@@ -199,47 +185,7 @@ std::vector<const TestDescriptor*> resolve(const std::vector<std::string>& names
     return resolved;
 }
 
-template <class T>
-void put(std::string& out, T value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-template <class T>
-bool take(std::string_view& in, T& value) {
-    if (in.size() < sizeof value) return false;
-    std::memcpy(&value, in.data(), sizeof value);
-    in.remove_prefix(sizeof value);
-    return true;
-}
-
 }  // namespace
-
-std::string serialise(const Assignment& assignment) {
-    std::string out;
-    put(out, static_cast<std::uint32_t>(assignment.threads));
-    put(out, static_cast<std::uint32_t>(assignment.names.size()));
-    for (const std::string& name : assignment.names) {
-        put(out, static_cast<std::uint32_t>(name.size()));
-        out += name;
-    }
-    return out;
-}
-
-std::optional<Assignment> parse_assignment(std::string_view bytes) {
-    Assignment assignment;
-    std::uint32_t threads = 0;
-    std::uint32_t count = 0;
-    if (!take(bytes, threads) || !take(bytes, count) || threads == 0) return std::nullopt;
-    assignment.threads = threads;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t size = 0;
-        if (!take(bytes, size) || bytes.size() < size) return std::nullopt;
-        assignment.names.emplace_back(bytes.substr(0, size));
-        bytes.remove_prefix(size);
-    }
-    if (!bytes.empty()) return std::nullopt;
-    return assignment;
-}
 
 void run_if_worker(const Options& options, const std::vector<TestDescriptor>& tests) {
     const char* marker = std::getenv(worker_setting);
@@ -248,7 +194,7 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     // The tests see the environment the user gave the run.
     ::unsetenv(worker_setting);
     die_with_parent(supervisor);
-    const std::optional<Assignment> assignment = parse_assignment(read_all(assignment_fd));
+    const std::optional<Assignment> assignment = parse_assignment(read_to_end(assignment_fd));
     ::close(assignment_fd);
     if (!assignment) ::_exit(1);
     // Programs the tests start get none of the worker's pipes.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "isolation/wire.hpp"
 #include "verdict/descriptor.hpp"
 #include "verdict/options.hpp"
 
@@ -18,15 +19,6 @@ inline constexpr const char* worker_setting = "VERDICT_ISOLATION_WORKER";
 inline constexpr int assignment_fd = 3;
 inline constexpr int events_fd = 4;
 inline constexpr int fate_fd = 5;
-
-// What a worker runs: the names of its tests in order, on up to `threads` at once.
-struct Assignment {
-    std::size_t threads = 1;
-    std::vector<std::string> names;
-};
-
-[[nodiscard]] std::string serialise(const Assignment& assignment);
-[[nodiscard]] std::optional<Assignment> parse_assignment(std::string_view bytes);
 
 // In a process started as a worker, runs its assignment from the tests of
 // this executable, reports over its pipes and ends the process; elsewhere
