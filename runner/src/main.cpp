@@ -195,6 +195,7 @@ bool run(const Options& options, const EngineSettings& engine, Selection selecti
     const RunSetup setup{&options, &formats.formatter(), threads, seed, started};
     const bool passed = isolation::run_selection(setup, std::move(selection));
     formats.finish();
+    isolation::end_if_interrupted();
     if (under_way) under_way->run_ended();
     return passed;
 }

@@ -104,6 +104,16 @@ VERDICT_TEST(exits_with_zero) {
     std::exit(0);
 }
 
+VERDICT_TEST(quick_exits) {
+    std::quick_exit(0);
+}
+
+// A check that fails on a thread working for no test fails the run.
+VERDICT_TEST(fails_on_a_plain_thread) {
+    std::thread plain([] { VERDICT_CHECK_EQ(1, 2, "on a plain thread"); });
+    plain.join();
+}
+
 VERDICT_TEST(underscore_exits_with_zero) {
     ::_exit(0);
 }

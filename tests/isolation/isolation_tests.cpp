@@ -191,8 +191,8 @@ const std::vector<Expected> all_tests{
     {"fails", "failed", "", "right: 5"},
     {"segfaults", "failed", "signal 11 (SIGSEGV", "printed before the segfault"},
     {"aborts", "failed", "signal 6 (SIGABRT", ""},
-    // An exit cannot be told from a run's end but by the worker: it names the test.
-    {"exits_with_zero", "failed", "exit status", ""},
+    {"exits_with_zero", "failed", "the test ended its worker process: it called exit", ""},
+    {"quick_exits", "failed", "the test ended its worker process: it called quick_exit", ""},
     {"underscore_exits_with_zero", "failed", "exit status 0", ""},
     {"overflows_its_stack", "failed", "signal 11 (SIGSEGV", ""},
     {"checks_in_a_destructor", "failed", "", "the file was closed"},
@@ -216,12 +216,13 @@ TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
     ProcessOptions options = suite_options(scratch, true);
     options.env["VERDICT_TEST_TIMEOUT"] = "3";
     std::vector<Expected> every_test = all_tests;
-    std::vector<std::string> args;
+    // A failure on a thread of no test fails the run apart: it has a test of its own.
+    std::vector<std::string> args{"--skip", "fails_on_a_plain_thread"};
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A sanitizer's own memory leaves no room for an address space limit.
     std::erase_if(every_test,
                   [](const Expected& test) { return test.test == "runs_out_of_memory"; });
-    args = {"--skip", "runs_out_of_memory"};
+    args.insert(args.end(), {"--skip", "runs_out_of_memory"});
 #endif
     const ProcessResult run = test_support::run_process(json_run(args), options);
 
@@ -345,6 +346,22 @@ TEST(Isolation, SelectionOrderAndEventsAreThoseOfTheInProcessRun) {
         lines[isolated] = test_support::lines_of(listed.out);
     }
     EXPECT_EQ(lines[0], lines[1]);
+}
+
+TEST(Isolation, AFailureOnAThreadOfNoTestFailsTheRunAsInProcess) {
+    const auto args = json_run({"--exact", "fails_on_a_plain_thread", "passes"});
+    ProcessResult runs[2];
+    for (const bool isolated : {false, true}) {
+        const Scratch scratch;
+        runs[isolated] = test_support::run_process(args, suite_options(scratch, isolated));
+    }
+    for (const ProcessResult& run : runs) {
+        EXPECT_EQ(run.status, 101);
+        EXPECT_NE(run.err.find("1 check failed on threads that belong to no test"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.out.find(R"("stray_failures": 1)"), std::string::npos) << run.out;
+    }
 }
 
 TEST(Isolation, AWorkerHoldsOnlyItsPipesAndSeesTheUsersArgumentsAndEnvironment) {

@@ -10,11 +10,11 @@
 #include <new>
 #include <typeinfo>
 
-#include "sections/section_path.hpp"
 #include "console/write_all.hpp"
 #include "failure/memory_reserve.hpp"
 #include "failure/terminate.hpp"
 #include "failure/thread_name.hpp"
+#include "sections/section_path.hpp"
 #include "verdict/check.hpp"
 #include "verdict/test.hpp"
 #include "verdict/thread.hpp"
@@ -178,6 +178,10 @@ void record_current_exception(ReportPosition where) {
 void leave_forked_child(bool failed) noexcept {
     const bool any_failed = failed || child_failed.load(std::memory_order_relaxed);
     ::_exit(any_failed ? child_failure_status : 0);
+}
+
+void add_stray_failures(std::size_t count) noexcept {
+    stray_failures.fetch_add(count, std::memory_order_relaxed);
 }
 
 std::size_t stray_failure_count() {

@@ -38,10 +38,8 @@ InterruptCatcher::InterruptCatcher() : pipe_(make_pipe()) {
 }
 
 InterruptCatcher::~InterruptCatcher() {
-    if (!restored_) {
-        for (std::size_t i = 0; i < interrupts.size(); ++i) {
-            ::sigaction(interrupts[i], &replaced_[i], nullptr);
-        }
+    for (std::size_t i = 0; i < interrupts.size(); ++i) {
+        ::sigaction(interrupts[i], &replaced_[i], nullptr);
     }
     catcher_fd.store(-1);
 }
@@ -50,11 +48,12 @@ int InterruptCatcher::caught() const {
     return caught_signal.load();
 }
 
-void InterruptCatcher::raise_again(int signal) {
-    for (std::size_t i = 0; i < interrupts.size(); ++i) {
-        ::sigaction(interrupts[i], &replaced_[i], nullptr);
-    }
-    restored_ = true;
+void end_by_interrupt() {
+    const int signal = caught_signal.load();
+    if (signal == 0) return;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(signal, &action, nullptr);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);

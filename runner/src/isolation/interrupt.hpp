@@ -10,7 +10,7 @@ namespace verdict::isolation {
 
 // While it lives, SIGINT and SIGTERM to the runner are noted rather than
 // ending it at once, so that the supervisor can end its workers and close its
-// reports first. Then the signal is to be raised again, as `raise_again` does.
+// reports first. Then end_by_interrupt ends the process by that signal.
 class InterruptCatcher {
   public:
     InterruptCatcher();
@@ -23,13 +23,13 @@ class InterruptCatcher {
     // The signal that came, or 0.
     [[nodiscard]] int caught() const;
 
-    // Puts back the actions replaced and raises `signal` once more.
-    void raise_again(int signal);
-
   private:
     Pipe pipe_;
     std::array<struct sigaction, 2> replaced_{};
-    bool restored_ = false;
 };
+
+// When a catcher caught SIGINT or SIGTERM, ends the process by it, as the
+// signal's default action would have.
+void end_by_interrupt();
 
 }  // namespace verdict::isolation

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include "capture/capture.hpp"
 #include "console/write_all.hpp"
 #include "isolation/death_child.hpp"
+#include "isolation/interrupt.hpp"
 #include "isolation/process.hpp"
 #include "isolation/settings.hpp"
 #include "isolation/supervisor.hpp"
@@ -16,6 +18,11 @@ void take_role(const std::vector<std::string>& args, const Options& options,
     keep_arguments(args);
     run_if_death_child(tests);
     run_if_worker(options, tests);
+}
+
+void end_if_interrupted() {
+    flush_standard_output();
+    end_by_interrupt();
 }
 
 bool run_selection(const RunSetup& setup, Selection selection) {

@@ -19,4 +19,8 @@ void take_role(const std::vector<std::string>& args, const Options& options,
 // process otherwise; whether no selected test failed.
 [[nodiscard]] bool run_selection(const RunSetup& setup, Selection selection);
 
+// After a run that SIGINT or SIGTERM cut short, once its reports are
+// closed, ends the process by that signal; otherwise returns.
+void end_if_interrupted();
+
 }  // namespace verdict::isolation

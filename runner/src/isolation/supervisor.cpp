@@ -14,6 +14,7 @@
 
 #include "capture/capture.hpp"
 #include "console/write_all.hpp"
+#include "failure/test_state.hpp"
 #include "isolation/interrupt.hpp"
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
@@ -141,7 +142,8 @@ struct Flight {
 struct Turn {
     std::vector<Flight> flying;  // started, never finished
     std::vector<bool> finished;
-    std::optional<std::uint32_t> ended_by;
+    std::optional<std::uint32_t> ended_by;  // named by the worker's last words
+    std::int32_t ended_code = 0;
     std::optional<std::uint32_t> timed_out;
     int status = 0;
     bool stop = false;  // fail-fast, or an interrupt
@@ -230,7 +232,9 @@ class Supervisor {
 
     static void take_fate(FrameReader& fate, Turn& turn) {
         while (std::optional<WireEvent> note = fate.next()) {
-            if (note->kind == WireEvent::Kind::Ended && !turn.ended_by) turn.ended_by = note->test;
+            if (note->kind != WireEvent::Kind::Ended || turn.ended_by) continue;
+            turn.ended_by = note->test;
+            turn.ended_code = note->code;
         }
     }
 
@@ -304,6 +308,9 @@ class Supervisor {
                 case WireEvent::Kind::Finished:
                     if (!finished(batch, std::move(*event), turn)) return false;
                     break;
+                case WireEvent::Kind::Strays:
+                    add_stray_failures(static_cast<std::size_t>(std::max(event->code, 0)));
+                    break;
                 case WireEvent::Kind::Ended:
                     break;
             }
@@ -344,9 +351,7 @@ class Supervisor {
     bool settle(const std::vector<Pending>& batch, Turn& turn, std::deque<Pending>& queue,
                 std::deque<Pending>& suspects) {
         const std::optional<std::uint32_t> culprit = culprit_of(turn);
-        const std::string reason =
-            turn.timed_out ? "timed out after " + timeout_->text + " s"
-                           : "the test ended its worker process: " + how_it_ended(turn.status);
+        const std::string reason = reason_of(turn, culprit);
         std::deque<Pending> next;
         bool stop = false;
         if (culprit) {
@@ -389,6 +394,17 @@ class Supervisor {
         if (turn.ended_by && find(turn, *turn.ended_by)) return turn.ended_by;
         if (turn.flying.size() == 1) return turn.flying.front().place;
         return std::nullopt;
+    }
+
+    // What the culprit did, for its failure message.
+    std::string reason_of(const Turn& turn, std::optional<std::uint32_t> culprit) const {
+        if (turn.timed_out) return "timed out after " + timeout_->text + " s";
+        std::string how = how_it_ended(turn.status);
+        if (culprit && culprit == turn.ended_by) {
+            if (turn.ended_code == WireEvent::called_exit) how = "it called exit";
+            if (turn.ended_code == WireEvent::called_quick_exit) how = "it called quick_exit";
+        }
+        return "the test ended its worker process: " + how;
     }
 
     static bool progressed(const Turn& turn) {
@@ -490,14 +506,10 @@ bool supervise(const RunSetup& setup, Selection selection,
     if (supervisor.run_range(0, plain_count, setup.threads)) {
         static_cast<void>(supervisor.run_range(plain_count, total, 1));
     }
+    state.stray_failures = stray_failure_count();
     state.run_time =
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup.started);
     setup.formatter->run_end(state);
-    if (const int signal = interrupt.caught(); signal != 0) {
-        flush_standard_output();
-        interrupt.raise_again(signal);
-        return false;
-    }
     return state.failed == 0;
 }
 

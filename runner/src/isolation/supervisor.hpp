@@ -11,8 +11,8 @@ namespace verdict::isolation {
 // from this process as run_tests does. A test that ends its worker (a
 // signal, an exit, the timeout) fails with what happened; tests running
 // beside it run again in a fresh worker. Returns whether no selected test
-// failed; a SIGINT or SIGTERM ends the workers, closes the reports and is
-// raised again.
+// failed. A SIGINT or SIGTERM ends the workers and the run, whose reports
+// close as after any run; end_if_interrupted then ends the process by it.
 [[nodiscard]] bool supervise(const RunSetup& setup, Selection selection,
                              const std::optional<TestTimeout>& timeout);
 

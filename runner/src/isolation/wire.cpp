@@ -106,7 +106,7 @@ std::optional<WireEvent> decode(std::string_view body) {
         !in.get(bench.deviation_ns) || !in.get(bench.total_ns) || !in.get(note_size)) {
         return std::nullopt;
     }
-    if (kind > static_cast<std::uint8_t>(WireEvent::Kind::Ended) ||
+    if (kind > static_cast<std::uint8_t>(WireEvent::Kind::Strays) ||
         outcome > static_cast<std::uint8_t>(OutcomeKind::Bench)) {
         return std::nullopt;
     }

@@ -18,8 +18,13 @@ struct WireEvent {
         Started,   // the test's body is about to run
         Output,    // `text` is more of the test's captured output
         Finished,  // the test's outcome, with its whole output in `text`
-        Ended,     // the test's thread ended the worker: `code` is the signal, or 0 for an exit
+        Ended,     // the test's thread ended the worker: `code` is the signal, or an exit below
+        Strays,    // the worker's last word: `code` checks failed on threads of no test
     };
+
+    // The `code` of an Ended event for a call of exit or quick_exit.
+    static constexpr std::int32_t called_exit = -1;
+    static constexpr std::int32_t called_quick_exit = -2;
 
     Kind kind = Kind::Started;
     std::uint32_t test = 0;

@@ -14,6 +14,7 @@
 #include "console/write_all.hpp"
 #include "env.hpp"
 #include "failure/fatal_signal.hpp"
+#include "failure/test_state.hpp"
 #include "failure/thread_name.hpp"
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
@@ -23,6 +24,7 @@ namespace verdict::isolation {
 namespace {
 
 constexpr std::uint32_t no_test = std::numeric_limits<std::uint32_t>::max();
+constexpr int failure_status = 101;
 
 // The place in the assignment of the test this thread runs. Plain, so that
 // a signal handler can read it.
@@ -48,8 +50,20 @@ bool on_fatal_signal(int signal) noexcept {
     return true;
 }
 
+// An exit would run the program's static destructors under the feet of the
+// tests still running beside it: once its test is named, the worker ends here.
+[[noreturn]] void end_by(std::int32_t code) noexcept {
+    send_ended(code);
+    flush_standard_output();
+    ::_exit(failure_status);
+}
+
 void on_exit() {
-    send_ended(0);
+    end_by(WireEvent::called_exit);
+}
+
+void on_quick_exit() {
+    end_by(WireEvent::called_quick_exit);
 }
 
 void stream_output(std::string_view bytes) {
@@ -204,9 +218,15 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     observe_fatal_signals(on_fatal_signal);
     tap_captured_output(stream_output);
     std::atexit(on_exit);
-    std::at_quick_exit(on_exit);
+    std::at_quick_exit(on_quick_exit);
     worker.run(assignment->threads);
     flush_standard_output();
+    WireEvent strays;
+    strays.kind = WireEvent::Kind::Strays;
+    strays.code = static_cast<std::int32_t>(stray_failure_count());
+    std::string frame;
+    encode(strays, frame);
+    send(frame);
     ::_exit(0);
 }
 
