@@ -108,9 +108,11 @@ VERDICT_TEST(quick_exits) {
     std::quick_exit(0);
 }
 
-// A check that fails on a thread working for no test fails the run.
+// A check that fails on a thread working for no test fails the run. It
+// goes on, so the thread ends as threads do and its join returns under
+// every sanitizer.
 VERDICT_TEST(fails_on_a_plain_thread) {
-    std::thread plain([] { VERDICT_CHECK_EQ(1, 2, "on a plain thread"); });
+    std::thread plain([] { VERDICT_EXPECT_EQ(1, 2, "on a plain thread"); });
     plain.join();
 }
 

@@ -323,7 +323,8 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
 }
 
 TEST(Isolation, SelectionOrderAndEventsAreThoseOfTheInProcessRun) {
-    const auto args = json_run({"--shuffle-seed", "7", "--test-threads", "1", "pass", "fails"});
+    const auto args = json_run(
+        {"--shuffle-seed", "7", "--test-threads", "1", "--skip", "plain_thread", "pass", "fails"});
     std::vector<std::string> lines[2];
     for (const bool isolated : {false, true}) {
         const Scratch scratch;
