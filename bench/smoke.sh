@@ -30,6 +30,8 @@ export BENCH_TESTS=50 BENCH_WORK_MS=1 BENCH_OUTPUT_MIB=1 VERDICT_UNSTABLE=1
 
 expect 0 "50 passed; 0 failed" "$dir/bench_trivial_verdict"
 expect 0 "[  PASSED  ] 50 tests." "$dir/bench_trivial_gtest"
+VERDICT_ISOLATE=1 expect 0 "50 passed; 0 failed" "$dir/bench_trivial_verdict"
+BENCH_CRASH_AT=7 VERDICT_ISOLATE=1 expect 101 "49 passed; 1 failed" "$dir/bench_trivial_verdict"
 expect 0 "64 passed; 0 failed" "$dir/bench_timed_verdict"
 expect 0 "[  PASSED  ] 64 tests." "$dir/bench_timed_gtest"
 BENCH_MIXED_TESTS=40 expect 0 "40 passed; 0 failed" "$dir/bench_mixed_verdict"
@@ -52,7 +54,7 @@ for name in memcpy_reference fresh_copy_reference json_escape xml_cdata quoted u
 done
 expect 0 "stdio_look" "$dir/bench_console_micro" --benchmark_min_time=0.01
 
-for script in compare.sh goals.sh lib.sh; do
+for script in compare.sh goals.sh lib.sh isolation.sh; do
     bash -n "$here/$script" || fail "$script does not parse"
 done
 echo "bench smoke: every benchmark binary ran"

@@ -58,6 +58,15 @@ set(VERDICT_RUNNER_SOURCES
     src/formats/result_words.cpp
     src/formats/terse.cpp
     src/formats/xml_line.cpp
+    src/isolation/death_check.cpp
+    src/isolation/death_child.cpp
+    src/isolation/interrupt.cpp
+    src/isolation/isolation.cpp
+    src/isolation/process.cpp
+    src/isolation/settings.cpp
+    src/isolation/supervisor.cpp
+    src/isolation/wire.cpp
+    src/isolation/worker.cpp
     src/main.cpp
     src/output/colours.cpp
     src/output/output_file.cpp

@@ -26,6 +26,12 @@ namespace bench {
     return static_cast<std::size_t>(setting("BENCH_TESTS", 10'000));
 }
 
+// BENCH_CRASH_AT: the 1-based place of the one trivial test that crashes
+// instead (a segfault), or 0 for none.
+[[nodiscard]] inline std::size_t crashing_test() {
+    return static_cast<std::size_t>(setting("BENCH_CRASH_AT", 0));
+}
+
 // BENCH_OUTPUT_MIB: how much the failing test prints.
 [[nodiscard]] inline std::size_t loud_output_bytes() {
     return static_cast<std::size_t>(setting("BENCH_OUTPUT_MIB", 64)) << 20;

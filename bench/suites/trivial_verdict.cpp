@@ -1,5 +1,8 @@
 // BENCH_TESTS (default 10,000) trivial tests, made in code from one declared
-// test so that the count is a run-time choice.
+// test so that the count is a run-time choice; BENCH_CRASH_AT makes one of
+// them crash, for the isolated runs.
+
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +14,10 @@
 namespace {
 
 VERDICT_TEST(trivial) {}
+
+VERDICT_TEST(crashes) {
+    ::raise(SIGSEGV);
+}
 
 }  // namespace
 
@@ -24,8 +31,9 @@ int main(int argc, char** argv) {
     }
     std::vector<verdict::TestDescriptor> tests;
     tests.reserve(count);
+    const std::size_t crash_at = bench::crashing_test();
     for (const std::string& name : names) {
-        verdict::TestDescriptor test = trivial_test;
+        verdict::TestDescriptor test = tests.size() + 1 == crash_at ? crashes_test : trivial_test;
         test.name = name;
         tests.push_back(test);
     }

@@ -17,6 +17,7 @@
 #include "fatal.hpp"
 #include "formats/report.hpp"
 #include "formats/result_words.hpp"
+#include "isolation/isolation.hpp"
 #include "options/command_line.hpp"
 #include "output/sink.hpp"
 #include "output/write_all.hpp"
@@ -124,8 +125,9 @@ bool run(const Options& options, const EngineSettings& engine, Selection selecti
     std::optional<PrematureExitMarker> under_way;
     if (engine.premature_exit_file) under_way.emplace(*engine.premature_exit_file);
     const RunSetup setup{&options, &report.listener(), threads, shuffle_seed(options), started};
-    const bool passed = run_tests(setup, std::move(selection));
+    const bool passed = isolation::run_selection(setup, std::move(selection));
     report.finish();
+    isolation::end_if_interrupted();
     if (under_way) under_way->run_ended();
     return passed;
 }
@@ -171,6 +173,7 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
     const std::optional<Options> parsed = parse(args, std::move(preset));
     if (!parsed) return;
     const Options& options = *parsed;
+    isolation::take_role(args, options, tests);
     const EngineSettings engine = engine_settings();
 
     try {

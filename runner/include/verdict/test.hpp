@@ -34,6 +34,7 @@
 #include "verdict/bench.hpp"
 #include "verdict/check.hpp"
 #include "verdict/compare.hpp"
+#include "verdict/death.hpp"
 #include "verdict/descriptor.hpp"
 #include "verdict/label.hpp"
 #include "verdict/message.hpp"

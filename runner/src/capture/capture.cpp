@@ -19,6 +19,7 @@ namespace {
 
 thread_local OutputBuffer* capture_sink = nullptr;
 thread_local std::mutex* capture_lock = nullptr;
+std::atomic<CaptureTap> capture_tap{nullptr};
 
 // Writes straight to a file descriptor when the calling thread is not
 // captured, so uncaptured output is never held back in a buffer.
@@ -87,7 +88,12 @@ bool append_to_capture(std::string_view bytes) {
         const std::lock_guard guard(*capture_lock);
         capture_sink->append(bytes);
     }
+    if (const CaptureTap tap = capture_tap.load(std::memory_order_relaxed)) tap(bytes);
     return true;
+}
+
+void tap_captured_output(CaptureTap tap) noexcept {
+    capture_tap.store(tap);
 }
 
 void install_output_router() {

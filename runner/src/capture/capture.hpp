@@ -33,6 +33,11 @@ class ScopedCapture {
 // Appends to the current thread's capture buffer; false when it has none.
 bool append_to_capture(std::string_view bytes);
 
+// A function handed every captured write as well, on the writing thread,
+// after the write is in its buffer. Set before any test runs.
+using CaptureTap = void (*)(std::string_view bytes);
+void tap_captured_output(CaptureTap tap) noexcept;
+
 // Routes the standard streams through the per-thread capture and notes their
 // state as the run found them (see StreamWatch); idempotent.
 void install_output_router();

@@ -45,6 +45,8 @@ constexpr int failure_status = 101;
 
 std::atomic<bool> run_under_way{false};
 
+std::atomic<FatalSignalObserver> observer{nullptr};
+
 // Pieces of the report being written, and a stop that waits for them.
 std::atomic<int> report_writes{0};
 std::atomic<int> waiting_stop{0};
@@ -86,10 +88,13 @@ void on_fault(int number, siginfo_t* info, void*) {
     const int saved_errno = errno;
     const std::size_t index = index_of(fault_signals, number);
     const std::string_view name = fault_signals[index].name;
-    report_once([&] {
-        describe_thread_of_no_test(number, info, name);
-        write_crash_report(received, was_running, name);
-    });
+    const FatalSignalObserver observe = observer.load();
+    if (observe == nullptr || !observe(number)) {
+        report_once([&] {
+            describe_thread_of_no_test(number, info, name);
+            write_crash_report(received, was_running, name);
+        });
+    }
     ::sigaction(number, &previous_fault_actions[index], nullptr);
     // A fault happens again when the handler returns; a sent signal (an
     // abort, a raise) is sent again, and waits until the handler returns.
@@ -162,6 +167,10 @@ void install_fatal_signal_handlers() {
         std::atexit(exit_hook);
         std::at_quick_exit(quick_exit_hook);
     });
+}
+
+void observe_fatal_signals(FatalSignalObserver observe) noexcept {
+    observer.store(observe);
 }
 
 RunUnderWay::RunUnderWay() noexcept {

@@ -14,6 +14,13 @@ namespace verdict {
 // process with status 101, after the same report, whatever status it was given.
 void install_fatal_signal_handlers();
 
+// A function the fault handler calls first, on the thread the signal
+// reached; when it returns true the handler writes no report and the signal
+// takes its course at once. It must be async-signal-safe. Set before any
+// test runs.
+using FatalSignalObserver = bool (*)(int signal) noexcept;
+void observe_fatal_signals(FatalSignalObserver observer) noexcept;
+
 // While it lives, a run is under way: an exit then means that a test, or a
 // thread of one, ended the process.
 class RunUnderWay {

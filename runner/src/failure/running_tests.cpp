@@ -156,6 +156,11 @@ bool runs_a_test() noexcept {
     return own_slot != nullptr && own_slot->test.load(std::memory_order_relaxed) != nullptr;
 }
 
+const std::string_view* running_test_name() noexcept {
+    if (own_slot == nullptr || own_slot->worker.load(std::memory_order_relaxed)) return nullptr;
+    return own_slot->test.load(std::memory_order_relaxed);
+}
+
 std::size_t unnamed_running_tests() noexcept {
     return unnamed.load(std::memory_order_relaxed);
 }

@@ -26,6 +26,10 @@ void for_each_running(void (*visit)(const RunningView&, void*), void* context) n
 // Whether the calling thread runs a test or works for one.
 [[nodiscard]] bool runs_a_test() noexcept;
 
+// The name of the test the calling thread runs itself (not as a
+// verdict::thread of it), or null.
+[[nodiscard]] const std::string_view* running_test_name() noexcept;
+
 // Tests that ran on a thread that could get no slot (memory was short when
 // the thread started): a handler can only count them.
 [[nodiscard]] std::size_t unnamed_running_tests() noexcept;

@@ -180,6 +180,10 @@ void leave_forked_child(bool failed) noexcept {
     ::_exit(any_failed ? child_failure_status : 0);
 }
 
+void add_stray_failures(std::size_t count) noexcept {
+    stray_failures.fetch_add(count, std::memory_order_relaxed);
+}
+
 std::size_t stray_failure_count() {
     return stray_failures.load(std::memory_order_relaxed);
 }

@@ -77,6 +77,10 @@ void record_current_exception(ReportPosition where);
 // Failed checks on threads that work for no test; each makes the run fail.
 [[nodiscard]] std::size_t stray_failure_count();
 
+// Counts failed checks that other processes of the run (isolated workers)
+// saw on threads that work for no test.
+void add_stray_failures(std::size_t count) noexcept;
+
 // Lets a failed check end a thread that works for no test, or give up a
 // test's thread, without ending the process (the exception it throws has
 // nowhere to go there), and takes the memory reserve; idempotent.

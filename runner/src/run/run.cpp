@@ -124,28 +124,34 @@ bool file_result(const RunSetup& setup, RunSummary& summary, TestResult result) 
     return result.outcome.failed();
 }
 
+RunOrder order_for_run(const RunSetup& setup, Selection selection) {
+    // Plain tests first, in their order (shuffled when asked); benchmarks
+    // last. The selection's list is reused: a run may hold many tests.
+    RunOrder order;
+    order.tests = std::move(selection.tests);
+    std::vector<TestDescriptor> benches;
+    if (setup.options->run_benchmarks) {
+        const auto bench = [](const TestDescriptor& test) { return is_benchmark(test.body); };
+        std::copy_if(order.tests.begin(), order.tests.end(), std::back_inserter(benches), bench);
+        std::erase_if(order.tests, bench);
+    }
+    if (setup.shuffle_seed) shuffle_tests(order.tests, *setup.shuffle_seed);
+    order.plain_count = order.tests.size();
+    order.tests.insert(order.tests.end(), benches.begin(), benches.end());
+    return order;
+}
+
 bool run_tests(const RunSetup& setup, Selection selection) {
-    const Options& options = *setup.options;
     const std::size_t total = selection.tests.size();
     const RunUnderWay under_way;
     setup.listener->run_start({total, setup.shuffle_seed});
+    const std::size_t filtered_out = selection.filtered_out;
+    RunOrder order = order_for_run(setup, std::move(selection));
+    const std::size_t plain_count = order.plain_count;
 
-    // Plain tests first, in their order (shuffled when asked); benchmarks
-    // last. The selection's list is reused: a run may hold many tests.
-    std::vector<TestDescriptor> plain = std::move(selection.tests);
-    std::vector<TestDescriptor> benches;
-    if (options.run_benchmarks) {
-        const auto bench = [](const TestDescriptor& test) { return is_benchmark(test.body); };
-        std::copy_if(plain.begin(), plain.end(), std::back_inserter(benches), bench);
-        std::erase_if(plain, bench);
-    }
-    if (setup.shuffle_seed) shuffle_tests(plain, *setup.shuffle_seed);
-    const std::size_t plain_count = plain.size();
-    plain.insert(plain.end(), benches.begin(), benches.end());
-
-    Runner runner(setup, std::move(plain));
+    Runner runner(setup, std::move(order.tests));
     runner.summary().total = total;
-    runner.summary().filtered_out = selection.filtered_out;
+    runner.summary().filtered_out = filtered_out;
     if (runner.run_range(0, plain_count, setup.threads)) {
         runner.run_range(plain_count, total, 1);
     }

@@ -22,6 +22,14 @@ struct RunSetup {
 // selected test failed. Throws OutputError when the report cannot be written.
 [[nodiscard]] bool run_tests(const RunSetup& setup, Selection selection);
 
+// The selected tests in the order a run starts them: the plain tests first
+// (shuffled when asked), then the benchmarks.
+struct RunOrder {
+    std::vector<TestDescriptor> tests;
+    std::size_t plain_count = 0;
+};
+[[nodiscard]] RunOrder order_for_run(const RunSetup& setup, Selection selection);
+
 // Applies the time limits to a finished test's result, fires its result
 // event and counts it in `summary`. Returns whether the test failed.
 bool file_result(const RunSetup& setup, RunSummary& summary, TestResult result);

@@ -1,0 +1,64 @@
+#include "isolation/interrupt.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace verdict::isolation {
+namespace {
+
+constexpr std::array<int, 2> interrupts{SIGINT, SIGTERM};
+
+// The catcher's pipe and the signal it caught, for the handler.
+std::atomic<int> catcher_fd{-1};
+std::atomic<int> caught_signal{0};
+
+void on_interrupt(int signal) {
+    const int saved = errno;
+    int none = 0;
+    caught_signal.compare_exchange_strong(none, signal);
+    const char byte = 1;
+    static_cast<void>(::write(catcher_fd.load(), &byte, 1));
+    errno = saved;
+}
+
+}  // namespace
+
+InterruptCatcher::InterruptCatcher() : pipe_(make_pipe()) {
+    ::fcntl(pipe_.write.get(), F_SETFL, O_NONBLOCK);
+    catcher_fd.store(pipe_.write.get());
+    caught_signal.store(0);
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < interrupts.size(); ++i) {
+        ::sigaction(interrupts[i], &action, &replaced_[i]);
+    }
+}
+
+InterruptCatcher::~InterruptCatcher() {
+    for (std::size_t i = 0; i < interrupts.size(); ++i) {
+        ::sigaction(interrupts[i], &replaced_[i], nullptr);
+    }
+    catcher_fd.store(-1);
+}
+
+int InterruptCatcher::caught() const {
+    return caught_signal.load();
+}
+
+void end_by_interrupt() {
+    const int signal = caught_signal.load();
+    if (signal == 0) return;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+}
+
+}  // namespace verdict::isolation

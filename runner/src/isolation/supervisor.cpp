@@ -1,0 +1,516 @@
+#include "isolation/supervisor.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+
+#include "capture/capture.hpp"
+#include "failure/test_state.hpp"
+#include "isolation/interrupt.hpp"
+#include "isolation/process.hpp"
+#include "isolation/wire.hpp"
+#include "isolation/worker.hpp"
+#include "output/write_all.hpp"
+
+namespace verdict::isolation {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A worker process, with the supervisor's ends of its pipes and a pidfd
+// that turns readable when it ends. Killed if still running when it goes.
+class WorkerProcess {
+  public:
+    explicit WorkerProcess(const Assignment& assignment) {
+        const UniqueFd tests = memory_file(serialise(assignment));
+        Pipe events = make_pipe();
+        Pipe fate = make_pipe();
+        const Launch launch{{std::string(worker_setting) + "=" + std::to_string(::getpid())},
+                            {{tests.get(), assignment_fd},
+                             {events.write.get(), events_fd},
+                             {fate.write.get(), fate_fd}},
+                            false,
+                            true};
+        pid_ = launch_self(launch);
+        events_ = std::move(events.read);
+        fate_ = std::move(fate.read);
+        ::fcntl(events_.get(), F_SETFL, O_NONBLOCK);
+        ::fcntl(fate_.get(), F_SETFL, O_NONBLOCK);
+        ended_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+    }
+    ~WorkerProcess() {
+        if (pid_ <= 0) return;
+        kill();
+        static_cast<void>(finish());
+    }
+    WorkerProcess(const WorkerProcess&) = delete;
+    WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+    [[nodiscard]] int events() const { return events_.get(); }
+    [[nodiscard]] int fate() const { return fate_.get(); }
+    // Readable once the worker ended; -1 where the system has no pidfd.
+    [[nodiscard]] int ended() const { return ended_.get(); }
+
+    // Ends the worker and every process it started that is still in its group.
+    void kill() const { ::kill(-pid_, SIGKILL); }
+
+    // Waits for the worker to end; its status as waitpid gives it. What it
+    // started and left running goes with it: until it is reaped, its group
+    // id cannot be anyone else's.
+    int finish() {
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
+               errno == EINTR) {
+        }
+        kill();
+        const int status = wait_for(pid_);
+        pid_ = -1;
+        return status;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    UniqueFd events_;
+    UniqueFd fate_;
+    UniqueFd ended_;
+};
+
+// "signal 11 (SIGSEGV, Segmentation fault)" or "exit status 3".
+std::string how_it_ended(int status) {
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const char* abbreviation = ::sigabbrev_np(signal);
+        const char* description = ::sigdescr_np(signal);
+        std::string text = "signal " + std::to_string(signal);
+        if (abbreviation != nullptr) {
+            text += " (SIG";
+            text += abbreviation;
+            if (description != nullptr) {
+                text += ", ";
+                text += description;
+            }
+            text += ')';
+        }
+        return text;
+    }
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
+std::string signal_name(int signal) {
+    const char* abbreviation = ::sigabbrev_np(signal);
+    return abbreviation == nullptr ? std::to_string(signal) : std::string("SIG") + abbreviation;
+}
+
+// Reads what `fd` holds now into `reader`; false at its end.
+bool read_available(int fd, FrameReader& reader) {
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            reader.feed(std::string_view(chunk, static_cast<std::size_t>(got)));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        return got < 0 && errno == EAGAIN;
+    }
+}
+
+// A test of the run waiting for a worker; `note` says why it runs again.
+struct Pending {
+    std::size_t test;
+    std::string note;
+};
+
+// A test a worker has started.
+struct Flight {
+    std::uint32_t place;  // in the worker's assignment
+    std::size_t test;
+    Clock::time_point started;
+    OutputBuffer output;
+    bool warned = false;
+};
+
+// How a worker's turn ended.
+struct Turn {
+    std::vector<Flight> flying;  // started, never finished
+    std::vector<bool> finished;
+    std::optional<std::uint32_t> ended_by;  // named by the worker's last words
+    std::int32_t ended_code = 0;
+    std::optional<std::uint32_t> timed_out;
+    int status = 0;
+    bool stop = false;  // fail-fast, or an interrupt
+};
+
+class Supervisor {
+  public:
+    Supervisor(const RunSetup& setup, std::vector<TestDescriptor> tests,
+               const std::optional<TestTimeout>& timeout, const InterruptCatcher& interrupt)
+        : setup_(setup),
+          tests_(std::move(tests)),
+          timeout_(timeout),
+          announced_(tests_.size(), false),
+          interrupt_(interrupt) {}
+
+    // Runs tests_[first, last) with up to `threads` at once; false when
+    // the run must stop early.
+    bool run_range(std::size_t first, std::size_t last, std::size_t threads) {
+        std::deque<Pending> queue;
+        for (std::size_t i = first; i < last; ++i) queue.push_back({i, {}});
+        std::deque<Pending> suspects;
+        while (!queue.empty() || !suspects.empty()) {
+            std::vector<Pending> batch;
+            if (suspects.empty()) {
+                batch.assign(std::make_move_iterator(queue.begin()),
+                             std::make_move_iterator(queue.end()));
+                queue.clear();
+            } else {
+                batch.push_back(std::move(suspects.front()));
+                suspects.pop_front();
+            }
+            const std::size_t width = suspects.empty() && batch.size() > 1 ? threads : 1;
+            Turn turn = run_turn(batch, width);
+            if (turn.stop) return false;
+            if (settle(batch, turn, queue, suspects)) return false;
+        }
+        return true;
+    }
+
+    RunSummary& summary() { return summary_; }
+    [[nodiscard]] int interrupted() const { return interrupt_.caught(); }
+
+  private:
+    Turn run_turn(const std::vector<Pending>& batch, std::size_t threads) {
+        Assignment assignment{threads, {}};
+        assignment.names.reserve(batch.size());
+        for (const Pending& pending : batch)
+            assignment.names.emplace_back(tests_[pending.test].name);
+        WorkerProcess worker(assignment);
+        Turn turn;
+        turn.finished.assign(batch.size(), false);
+        FrameReader events;
+        FrameReader fate;
+        bool open = true;
+        while (open) {
+            const Ready ready = wait(worker, turn, threads > 1);
+            if (interrupted() != 0) {
+                worker.kill();
+                turn.stop = true;
+                break;
+            }
+            if (ready.events) open = read_available(worker.events(), events);
+            if (ready.fate) static_cast<void>(read_available(worker.fate(), fate));
+            // Once it ended, whatever it wrote is in the pipes: read after the wait.
+            if (ready.ended) open = false;
+            if (!handle_events(batch, events, turn)) {
+                worker.kill();
+                turn.stop = true;
+                break;
+            }
+            take_fate(fate, turn);
+            if (enforce_timeout(turn)) worker.kill();
+        }
+        turn.status = worker.finish();
+        if (turn.stop) {
+            if (interrupted() != 0) charge_interrupted(batch, turn);
+            return turn;
+        }
+        // Every byte the worker wrote is in the pipes once it is gone.
+        static_cast<void>(read_available(worker.events(), events));
+        static_cast<void>(read_available(worker.fate(), fate));
+        if (!handle_events(batch, events, turn)) turn.stop = true;
+        take_fate(fate, turn);
+        return turn;
+    }
+
+    static void take_fate(FrameReader& fate, Turn& turn) {
+        while (std::optional<WireEvent> note = fate.next()) {
+            if (note->kind != WireEvent::Kind::Ended || turn.ended_by) continue;
+            turn.ended_by = note->test;
+            turn.ended_code = note->code;
+        }
+    }
+
+    // Which of the worker's pipes and its end are ready after a wait.
+    struct Ready {
+        bool events = false;
+        bool fate = false;
+        bool ended = false;
+    };
+
+    // Waits for the worker, an interrupt or the next deadline.
+    Ready wait(const WorkerProcess& worker, Turn& turn, bool warn) {
+        std::array<pollfd, 4> fds{{{worker.events(), POLLIN, 0},
+                                   {worker.fate(), POLLIN, 0},
+                                   {worker.ended(), POLLIN, 0},
+                                   {interrupt_.fd(), POLLIN, 0}}};
+        if (::poll(fds.data(), fds.size(), next_deadline_ms(turn, warn)) < 0) return {};
+        warn_overdue(turn, warn);
+        return {fds[0].revents != 0, fds[1].revents != 0, fds[2].revents != 0};
+    }
+
+    int next_deadline_ms(const Turn& turn, bool warn) const {
+        std::optional<Clock::time_point> next;
+        const auto consider = [&next](Clock::time_point at) {
+            if (!next || at < *next) next = at;
+        };
+        for (const Flight& flight : turn.flying) {
+            if (timeout_ && !turn.timed_out) consider(flight.started + timeout_->limit);
+            if (warn && !flight.warned) consider(flight.started + slow_test_warning_delay);
+        }
+        if (!next) return -1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+        return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    }
+
+    void warn_overdue(Turn& turn, bool warn) {
+        if (!warn) return;
+        const auto now = Clock::now();
+        for (Flight& flight : turn.flying) {
+            if (flight.warned || now < flight.started + slow_test_warning_delay) continue;
+            flight.warned = true;
+            setup_.listener->timeout(tests_[flight.test]);
+        }
+    }
+
+    // Marks the first test over the timeout; true when there is one.
+    bool enforce_timeout(Turn& turn) {
+        if (!timeout_ || turn.timed_out) return false;
+        const auto now = Clock::now();
+        for (const Flight& flight : turn.flying) {
+            if (now - flight.started >= timeout_->limit) {
+                turn.timed_out = flight.place;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Fires the events the worker sent; false when fail-fast stops the run.
+    bool handle_events(const std::vector<Pending>& batch, FrameReader& events, Turn& turn) {
+        while (std::optional<WireEvent> event = events.next()) {
+            if (event->test >= batch.size()) continue;
+            switch (event->kind) {
+                case WireEvent::Kind::Started:
+                    started(batch, *event, turn);
+                    break;
+                case WireEvent::Kind::Output:
+                    if (Flight* flight = find(turn, event->test))
+                        flight->output.append(event->text);
+                    break;
+                case WireEvent::Kind::Finished:
+                    if (!finished(batch, std::move(*event), turn)) return false;
+                    break;
+                case WireEvent::Kind::Strays:
+                    add_stray_failures(static_cast<std::size_t>(std::max(event->code, 0)));
+                    break;
+                case WireEvent::Kind::Ended:
+                    break;
+            }
+        }
+        return true;
+    }
+
+    void started(const std::vector<Pending>& batch, const WireEvent& event, Turn& turn) {
+        const std::size_t test = batch[event.test].test;
+        turn.flying.push_back({event.test, test, Clock::now(), {}, false});
+        if (announced_[test]) return;
+        announced_[test] = true;
+        setup_.listener->test_start(tests_[test]);
+    }
+
+    bool finished(const std::vector<Pending>& batch, WireEvent event, Turn& turn) {
+        const auto flight = std::find_if(turn.flying.begin(), turn.flying.end(),
+                                         [&](const Flight& f) { return f.place == event.test; });
+        if (flight != turn.flying.end()) turn.flying.erase(flight);
+        turn.finished[event.test] = true;
+        const Pending& pending = batch[event.test];
+        std::optional<std::chrono::nanoseconds> exec_time;
+        if (event.exec_ns) exec_time = std::chrono::nanoseconds(*event.exec_ns);
+        TestResult result{&tests_[pending.test], std::move(event.outcome), exec_time,
+                          with_note(pending.note, event.text)};
+        return file(std::move(result));
+    }
+
+    // Files a result; false when fail-fast stops the run.
+    bool file(TestResult result) {
+        const bool failed = file_result(setup_, summary_, std::move(result));
+        return !(failed && setup_.options->fail_fast);
+    }
+
+    // Charges the test that ended the worker, sends the tests beside it to a
+    // fresh worker and the tests not started to the next one. True when
+    // fail-fast stops the run.
+    bool settle(const std::vector<Pending>& batch, Turn& turn, std::deque<Pending>& queue,
+                std::deque<Pending>& suspects) {
+        const std::optional<std::uint32_t> culprit = culprit_of(turn);
+        const std::string reason = reason_of(turn, culprit);
+        std::deque<Pending> next;
+        bool stop = false;
+        if (culprit) {
+            const std::string_view name = tests_[batch[*culprit].test].name;
+            for (Flight& flight : turn.flying) {
+                if (flight.place == *culprit) {
+                    stop = charge(batch, flight, reason);
+                    continue;
+                }
+                next.push_back(rerun(batch[flight.place],
+                                     "ran again in a fresh worker: test `" + std::string(name) +
+                                         "` ended the worker it ran in (" + reason + ")"));
+            }
+        } else if (!turn.flying.empty()) {
+            // Nobody named: each runs alone, so the one that ends its worker is known.
+            for (const Flight& flight : turn.flying) {
+                suspects.push_back(
+                    rerun(batch[flight.place], "ran again alone: its worker ended (" +
+                                                   how_it_ended(turn.status) +
+                                                   ") while it ran beside other tests"));
+            }
+        } else if (!progressed(turn)) {
+            return fail_unrunnable(batch, turn, queue);
+        }
+        if (stop) return true;
+        for (std::size_t place = 0; place < batch.size(); ++place) {
+            if (!turn.finished[place] && !find(turn, static_cast<std::uint32_t>(place)))
+                next.push_back(batch[place]);
+        }
+        next.insert(next.end(), std::make_move_iterator(queue.begin()),
+                    std::make_move_iterator(queue.end()));
+        queue = std::move(next);
+        return false;
+    }
+
+    // The test that ended the worker: the one over the timeout, the one its
+    // last words name, or the only one running.
+    static std::optional<std::uint32_t> culprit_of(Turn& turn) {
+        if (turn.timed_out) return turn.timed_out;
+        if (turn.ended_by && find(turn, *turn.ended_by)) return turn.ended_by;
+        if (turn.flying.size() == 1) return turn.flying.front().place;
+        return std::nullopt;
+    }
+
+    // What the culprit did, for its failure message.
+    std::string reason_of(const Turn& turn, std::optional<std::uint32_t> culprit) const {
+        if (turn.timed_out) return "timed out after " + timeout_->text + " s";
+        std::string how = how_it_ended(turn.status);
+        if (culprit && culprit == turn.ended_by) {
+            if (turn.ended_code == WireEvent::called_exit) how = "it called exit";
+            if (turn.ended_code == WireEvent::called_quick_exit) how = "it called quick_exit";
+        }
+        return "the test ended its worker process: " + how;
+    }
+
+    static bool progressed(const Turn& turn) {
+        return std::find(turn.finished.begin(), turn.finished.end(), true) != turn.finished.end();
+    }
+
+    // A worker that ended before starting any test would end the next one
+    // the same way: the tests it had fail, rather than the run going round.
+    bool fail_unrunnable(const std::vector<Pending>& batch, const Turn& turn,
+                         std::deque<Pending>& queue) {
+        const std::string reason = "no worker could run it: the worker ended with " +
+                                   how_it_ended(turn.status) + " before any test started";
+        std::vector<Pending> left(batch.begin(), batch.end());
+        left.insert(left.end(), queue.begin(), queue.end());
+        queue.clear();
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (i < batch.size() && turn.finished[i]) continue;
+            const TestDescriptor& test = tests_[left[i].test];
+            if (!announced_[left[i].test]) {
+                announced_[left[i].test] = true;
+                setup_.listener->test_start(test);
+            }
+            if (!file({&test, {OutcomeKind::FailedWithNote, reason}, std::nullopt, {}}))
+                return true;
+        }
+        return false;
+    }
+
+    Pending rerun(const Pending& pending, std::string note) {
+        const std::string line =
+            "note: test `" + std::string(tests_[pending.test].name) + "` " + note + "\n";
+        static_cast<void>(write_all(STDERR_FILENO, line));
+        return {pending.test, std::move(note)};
+    }
+
+    // Files the failure of a test that ended its worker; true when fail-fast
+    // stops the run.
+    bool charge(const std::vector<Pending>& batch, Flight& flight, const std::string& reason) {
+        std::optional<std::chrono::nanoseconds> exec_time;
+        if (setup_.options->time_options) exec_time = Clock::now() - flight.started;
+        OutputBuffer output = with_note(batch[flight.place].note, {});
+        flight.output.for_each_chunk([&](std::string_view chunk) { output.append(chunk); });
+        return !file({&tests_[batch[flight.place].test],
+                      {OutcomeKind::FailedWithNote, reason},
+                      exec_time,
+                      std::move(output)});
+    }
+
+    void charge_interrupted(const std::vector<Pending>& batch, Turn& turn) {
+        const int signal = interrupted();
+        const std::string reason = "the run was interrupted by " + signal_name(signal) +
+                                   " (signal " + std::to_string(signal) + ") while the test ran";
+        for (Flight& flight : turn.flying) {
+            const std::string line = "error: test `" + std::string(tests_[flight.test].name) +
+                                     "` was running at " + signal_name(signal) + "\n";
+            static_cast<void>(write_all(STDERR_FILENO, line));
+            static_cast<void>(charge(batch, flight, reason));
+        }
+        turn.flying.clear();
+    }
+
+    static OutputBuffer with_note(const std::string& note, std::string_view output) {
+        OutputBuffer buffer;
+        if (!note.empty()) buffer.append("note: " + note + "\n");
+        buffer.append(output);
+        return buffer;
+    }
+
+    static Flight* find(Turn& turn, std::uint32_t place) {
+        for (Flight& flight : turn.flying) {
+            if (flight.place == place) return &flight;
+        }
+        return nullptr;
+    }
+
+    const RunSetup& setup_;
+    std::vector<TestDescriptor> tests_;
+    const std::optional<TestTimeout>& timeout_;
+    std::vector<bool> announced_;
+    RunSummary summary_;
+    const InterruptCatcher& interrupt_;
+};
+
+}  // namespace
+
+bool supervise(const RunSetup& setup, Selection selection,
+               const std::optional<TestTimeout>& timeout) {
+    const std::size_t total = selection.tests.size();
+    setup.listener->run_start({total, setup.shuffle_seed});
+    const std::size_t filtered_out = selection.filtered_out;
+    RunOrder order = order_for_run(setup, std::move(selection));
+    const std::size_t plain_count = order.plain_count;
+
+    InterruptCatcher interrupt;
+    Supervisor supervisor(setup, std::move(order.tests), timeout, interrupt);
+    RunSummary& summary = supervisor.summary();
+    summary.total = total;
+    summary.filtered_out = filtered_out;
+    if (supervisor.run_range(0, plain_count, setup.threads)) {
+        static_cast<void>(supervisor.run_range(plain_count, total, 1));
+    }
+    summary.stray_failures = stray_failure_count();
+    summary.run_time =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup.started);
+    setup.listener->run_end(summary);
+    return summary.failed == 0;
+}
+
+}  // namespace verdict::isolation

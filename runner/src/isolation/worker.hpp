@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "isolation/wire.hpp"
+#include "verdict/descriptor.hpp"
+#include "verdict/options.hpp"
+
+namespace verdict::isolation {
+
+// The setting that marks a process as a worker; its value is the
+// supervisor's process id.
+inline constexpr const char* worker_setting = "VERDICT_ISOLATION_WORKER";
+
+// The descriptors a worker is given: its assignment, and the pipes for its
+// events and for the note its last moments leave.
+inline constexpr int assignment_fd = 3;
+inline constexpr int events_fd = 4;
+inline constexpr int fate_fd = 5;
+
+// In a process started as a worker, runs its assignment from the tests of
+// this executable, reports over its pipes and ends the process; elsewhere
+// returns at once.
+void run_if_worker(const Options& options, const std::vector<TestDescriptor>& tests);
+
+}  // namespace verdict::isolation

@@ -1,0 +1,440 @@
+// Runs isolation_suite as a process, isolated and in-process, and reads its
+// JSON lines and JUnit document: what each test ended as, what the run
+// counted, and that no process of the run is left behind.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "junit_schema.hpp"
+#include "process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessOptions;
+using test_support::ProcessResult;
+
+const std::string suite = ISOLATION_SUITE;
+
+// A folder of its own for one run's files, removed with it.
+class Scratch {
+  public:
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "isolation-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~Scratch() { fs::remove_all(path_); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    [[nodiscard]] std::string file(const std::string& name) const {
+        return (path_ / name).string();
+    }
+
+  private:
+    fs::path path_;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A test's result as the JSON lines tell it.
+struct Result {
+    std::string event;
+    std::string message;
+    std::string output;
+};
+
+struct Report {
+    std::map<std::string, Result> results;
+    std::vector<std::string> started;  // names, in the order they started
+    std::string summary;               // the suite's last event, with its counts
+    std::string errors;                // from the JSON parser; empty when every line is JSON
+};
+
+// Python's parser reads the lines: each must be one JSON object, the text
+// ending with a line break. It hands back the fields, one record a line.
+Report read_report(const std::string& text) {
+    static const std::string script = R"(import json, sys
+lines = sys.argv[1].split("\n")
+assert lines[-1] == "", "no line break at the end"
+for line in lines[:-1]:
+    event = json.loads(line)
+    assert isinstance(event, dict), line
+    if event["type"] == "test" and event["event"] == "started":
+        print("started\x1f" + event["name"])
+    elif event["type"] == "test":
+        print("\x1f".join(["result", event["name"], event["event"], json.dumps(event.get("message", "")), json.dumps(event.get("stdout", ""))]))
+    elif event["type"] == "suite" and event["event"] != "started":
+        print("suite\x1f%s passed %d failed %d" % (event["event"], event["passed"], event["failed"]))
+)";
+    const ProcessResult parsed =
+        test_support::run_process({"/usr/bin/python3", "-c", script, text});
+    Report report;
+    if (parsed.status != 0) report.errors = parsed.err;
+    for (const std::string& line : test_support::lines_of(parsed.out)) {
+        std::vector<std::string> fields;
+        std::stringstream in(line);
+        for (std::string field; std::getline(in, field, '\x1f');) fields.push_back(field);
+        if (fields.size() == 2 && fields[0] == "started") report.started.push_back(fields[1]);
+        if (fields.size() == 2 && fields[0] == "suite") report.summary = fields[1];
+        if (fields.size() == 5) report.results[fields[1]] = {fields[2], fields[3], fields[4]};
+    }
+    return report;
+}
+
+ProcessOptions suite_options(const Scratch& scratch, bool isolated) {
+    ProcessOptions options;
+    for (const char* name : {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_SHUFFLE",
+                             "VERDICT_SHUFFLE_SEED", "VERDICT_BACKTRACE", "VERDICT_TEST_TIMEOUT"}) {
+        options.env[name] = std::nullopt;
+    }
+    // A sanitizer would report a crash itself and end the worker with a
+    // status of its own: the runner's handlers alone speak here.
+    const std::string handlers =
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* current = std::getenv(name);
+        options.env[name] = current == nullptr ? handlers : std::string(current) + ":" + handlers;
+    }
+    options.env["VERDICT_UNSTABLE"] = "1";
+    options.env["VERDICT_ISOLATE"] = isolated ? "1" : "0";
+    options.env["ISOLATION_PIDS"] = scratch.file("pids");
+    options.env["XML_OUTPUT_FILE"] = scratch.file("report.xml");
+    return options;
+}
+
+std::vector<std::string> json_run(std::vector<std::string> args) {
+    args.insert(args.begin(), {suite, "-Z", "unstable-options", "--format", "json"});
+    return args;
+}
+
+// The processes whose environment holds `setting`: those a run started and
+// left behind, when the setting is unique to the run.
+std::vector<int> processes_with(const std::string& setting) {
+    std::vector<int> found;
+    const std::string wanted = setting + '\0';
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (std::stoi(name) == ::getpid()) continue;
+        const std::string environment = read_file(entry.path().string() + "/environ");
+        if (("\0" + environment).find('\0' + wanted) != std::string::npos) {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+std::vector<int> live_recorded_pids(const std::string& path) {
+    std::vector<int> alive;
+    std::ifstream in(path);
+    for (int pid = 0; in >> pid;) {
+        if (::kill(pid, 0) == 0) alive.push_back(pid);
+    }
+    return alive;
+}
+
+// A sanitizer's report from the runner, a worker or a death check's child.
+void expect_no_sanitizer_report(const std::string& err) {
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    EXPECT_EQ(err.find("runtime error:"), std::string::npos) << err;
+}
+
+void expect_nothing_left(const Scratch& scratch) {
+    EXPECT_EQ(live_recorded_pids(scratch.file("pids")), std::vector<int>{});
+    EXPECT_EQ(processes_with("ISOLATION_PIDS=" + scratch.file("pids")), std::vector<int>{});
+}
+
+struct Expected {
+    std::string test;
+    std::string event;
+    std::string in_message;
+    std::string in_output;
+};
+
+void expect_results(const Report& report, const std::vector<Expected>& expected) {
+    for (const Expected& want : expected) {
+        const auto found = report.results.find(want.test);
+        ASSERT_NE(found, report.results.end()) << want.test;
+        EXPECT_EQ(found->second.event, want.event) << want.test;
+        // A test that fails inside its worker carries no message of how the worker ended.
+        if (want.in_message.empty()) {
+            EXPECT_EQ(found->second.message, "\"\"") << want.test;
+        } else {
+            EXPECT_NE(found->second.message.find(want.in_message), std::string::npos)
+                << want.test << ": " << found->second.message;
+        }
+        EXPECT_NE(found->second.output.find(want.in_output), std::string::npos)
+            << want.test << ": " << found->second.output;
+    }
+}
+
+// Every test of the suite, and what an isolated run with a 3-second timeout makes of it.
+const std::vector<Expected> all_tests{
+    {"passes", "ok", "", ""},
+    {"fails", "failed", "", "right: 5"},
+    {"segfaults", "failed", "signal 11 (SIGSEGV", "printed before the segfault"},
+    {"aborts", "failed", "signal 6 (SIGABRT", ""},
+    {"exits_with_zero", "failed", "the test ended its worker process: it called exit", ""},
+    {"quick_exits", "failed", "the test ended its worker process: it called quick_exit", ""},
+    {"underscore_exits_with_zero", "failed", "exit status 0", ""},
+    {"overflows_its_stack", "failed", "signal 11 (SIGSEGV", ""},
+    {"checks_in_a_destructor", "failed", "", "the file was closed"},
+    {"throws_a_null_what", "failed", "", ""},
+    {"runs_out_of_memory", "failed", "", ""},
+    {"hangs", "failed", "timed out after 3 s", "printed before hanging"},
+    {"bystander", "ok", "", ""},
+    {"crashes_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
+    {"sleeps_two_seconds", "ok", "", ""},
+    {"reports_its_surroundings", "ok", "", ""},
+    {"death_of_abort_passes", "ok", "", ""},
+    {"death_with_its_text_passes", "ok", "", ""},
+    {"second_death_check_runs_its_own_statement", "ok", "", ""},
+    {"death_of_returning_statement_fails", "failed", "", "did not end the process"},
+    {"death_of_exit_zero_fails", "failed", "", "it exited with status 0"},
+    {"death_with_other_text_fails", "failed", "", "lacks the expected text"},
+};
+
+TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
+    const Scratch scratch;
+    ProcessOptions options = suite_options(scratch, true);
+    options.env["VERDICT_TEST_TIMEOUT"] = "3";
+    std::vector<Expected> every_test = all_tests;
+    // A failure on a thread of no test fails the run apart: it has a test of its own.
+    std::vector<std::string> args{"--skip", "fails_on_a_plain_thread"};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's own memory leaves no room for an address space limit.
+    std::erase_if(every_test,
+                  [](const Expected& test) { return test.test == "runs_out_of_memory"; });
+    args.insert(args.end(), {"--skip", "runs_out_of_memory"});
+#endif
+    const ProcessResult run = test_support::run_process(json_run(args), options);
+
+    EXPECT_EQ(run.status, 101) << run.err;
+    expect_no_sanitizer_report(run.err);
+    const Report report = read_report(run.out);
+    EXPECT_EQ(report.errors, "") << run.out;
+    expect_results(report, every_test);
+    EXPECT_EQ(report.results.size(), every_test.size());
+    EXPECT_EQ(report.summary, "failed passed 7 failed " + std::to_string(every_test.size() - 7));
+
+    const std::string junit = read_file(scratch.file("report.xml"));
+    EXPECT_EQ(test_support::junit_schema_errors(junit), "");
+    for (const Expected& test : every_test) {
+        EXPECT_NE(junit.find(" name=\"" + test.test + "\""), std::string::npos) << test.test;
+    }
+    expect_nothing_left(scratch);
+}
+
+TEST(Isolation, DeathChecksJudgeAlikeInBothModes) {
+    const std::vector<Expected> deaths(all_tests.end() - 6, all_tests.end());
+    for (const bool isolated : {false, true}) {
+        SCOPED_TRACE(isolated ? "isolated" : "in-process");
+        const Scratch scratch;
+        const ProcessResult run =
+            test_support::run_process(json_run({"death"}), suite_options(scratch, isolated));
+        EXPECT_EQ(run.status, 101) << run.err;
+        expect_no_sanitizer_report(run.err);
+        const Report report = read_report(run.out);
+        EXPECT_EQ(report.errors, "") << run.out;
+        expect_results(report, deaths);
+        EXPECT_EQ(report.summary, "failed passed 3 failed 3");
+        expect_nothing_left(scratch);
+    }
+}
+
+TEST(Isolation, TheTimeoutEndsATestInIsolationAndOnlyWarnsInProcess) {
+    const Scratch scratch;
+    ProcessOptions options = suite_options(scratch, true);
+    options.env["VERDICT_TEST_TIMEOUT"] = "0.5";
+    const auto args = json_run({"--exact", "sleeps_two_seconds", "passes"});
+    const ProcessResult isolated = test_support::run_process(args, options);
+    EXPECT_EQ(isolated.status, 101);
+    expect_results(
+        read_report(isolated.out),
+        {{"sleeps_two_seconds", "failed", "timed out after 0.5 s", ""}, {"passes", "ok", "", ""}});
+
+    options.env["VERDICT_ISOLATE"] = "0";
+    const ProcessResult in_process = test_support::run_process(args, options);
+    EXPECT_EQ(in_process.status, 0);
+    EXPECT_NE(in_process.err.find("warning: VERDICT_TEST_TIMEOUT ends tests only in isolation"),
+              std::string::npos)
+        << in_process.err;
+    expect_results(read_report(in_process.out), {{"sleeps_two_seconds", "ok", "", ""}});
+
+    options.env["VERDICT_TEST_TIMEOUT"] = "soon";
+    const ProcessResult refused = test_support::run_process(args, options);
+    EXPECT_EQ(refused.status, 101);
+    EXPECT_NE(refused.err.find("VERDICT_TEST_TIMEOUT must be a positive number of seconds"),
+              std::string::npos)
+        << refused.err;
+}
+
+TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
+    struct Case {
+        std::string what;
+        std::vector<std::string> tests;
+        Expected culprit;
+        Expected bystander;
+    };
+    const std::vector<Case> cases{
+        {"the worker names the test that crashed",
+         {"bystander", "crashes_beside_a_bystander"},
+         {"crashes_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
+         {"bystander", "ok", "",
+          "ran again in a fresh worker: test `crashes_beside_a_bystander` ended the worker"}},
+        {"nobody is named: each runs again alone",
+         {"sleeps_two_seconds", "underscore_exits_with_zero"},
+         {"underscore_exits_with_zero", "failed", "exit status 0", "ran again alone"},
+         {"sleeps_two_seconds", "ok", "", "ran again alone: its worker ended (exit status 0)"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const Scratch scratch;
+        std::vector<std::string> args{"--exact", "--test-threads", "2", "--show-output"};
+        args.insert(args.end(), test.tests.begin(), test.tests.end());
+        const ProcessResult run =
+            test_support::run_process(json_run(args), suite_options(scratch, true));
+        EXPECT_EQ(run.status, 101);
+        expect_no_sanitizer_report(run.err);
+        const Report report = read_report(run.out);
+        expect_results(report, {test.culprit, test.bystander});
+        EXPECT_EQ(report.summary, "failed passed 1 failed 1");
+        EXPECT_NE(run.err.find("note: test `" + test.bystander.test + "` ran again"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+TEST(Isolation, SelectionOrderAndEventsAreThoseOfTheInProcessRun) {
+    const auto args = json_run(
+        {"--shuffle-seed", "7", "--test-threads", "1", "--skip", "plain_thread", "pass", "fails"});
+    std::vector<std::string> lines[2];
+    for (const bool isolated : {false, true}) {
+        const Scratch scratch;
+        const ProcessResult run = test_support::run_process(args, suite_options(scratch, isolated));
+        EXPECT_EQ(run.status, 101);
+        // Thread ids differ from run to run.
+        const std::regex thread_id(R"(\(\d+\) panicked)");
+        lines[isolated] =
+            test_support::lines_of(std::regex_replace(run.out, thread_id, "(ID) panicked"));
+        // The last lines carry the run's time.
+        ASSERT_GE(lines[isolated].size(), 2u);
+        lines[isolated].resize(lines[isolated].size() - 2);
+    }
+    EXPECT_EQ(lines[0], lines[1]);
+
+    for (const bool isolated : {false, true}) {
+        const Scratch scratch;
+        const ProcessResult listed =
+            test_support::run_process({suite, "--list", "death"}, suite_options(scratch, isolated));
+        lines[isolated] = test_support::lines_of(listed.out);
+    }
+    EXPECT_EQ(lines[0], lines[1]);
+}
+
+TEST(Isolation, AFailureOnAThreadOfNoTestFailsTheRunAsInProcess) {
+    const auto args = json_run({"--exact", "fails_on_a_plain_thread", "passes"});
+    ProcessResult runs[2];
+    for (const bool isolated : {false, true}) {
+        const Scratch scratch;
+        runs[isolated] = test_support::run_process(args, suite_options(scratch, isolated));
+    }
+    for (const ProcessResult& run : runs) {
+        EXPECT_EQ(run.status, 101);
+        EXPECT_NE(run.err.find("1 check failed on threads that belong to no test"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.out.find(R"("stray_failures": 1)"), std::string::npos) << run.out;
+    }
+}
+
+TEST(Isolation, AWorkerHoldsOnlyItsPipesAndSeesTheUsersArgumentsAndEnvironment) {
+    const Scratch scratch;
+    ProcessOptions options = suite_options(scratch, true);
+    options.env["ISOLATION_USER_SETTING"] = "kept";
+    const ProcessResult run =
+        test_support::run_process({"/bin/sh", "-c", "exec 7</dev/null; exec \"$@\"", "sh", suite,
+                                   "--exact", "--show-output", "reports_its_surroundings"},
+                                  options);
+    EXPECT_EQ(run.status, 0);
+    // Standard input, output and error, and the pipes for events and for last words.
+    EXPECT_NE(run.out.find("descriptors: 0 1 2 4 5\n"
+                           "arguments: --exact --show-output reports_its_surroundings\n"
+                           "user setting: kept\nworker marker: absent\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(Isolation, ForceRunInProcessWinsOverTheSetting) {
+    const Scratch scratch;
+    const ProcessResult run = test_support::run_process(
+        {suite, "-Z", "unstable-options", "--force-run-in-process", "--exact", "aborts"},
+        suite_options(scratch, true));
+    // In the runner's own process an abort ends the run.
+    EXPECT_EQ(run.signal, SIGABRT) << run.out << run.err;
+}
+
+TEST(Isolation, FailFastStopsAtTheFirstFailureAsInProcess) {
+    const Scratch scratch;
+    const ProcessResult run =
+        test_support::run_process(json_run({"--fail-fast", "--test-threads", "1", "--exact",
+                                            "bystander", "crashes_beside_a_bystander", "passes"}),
+                                  suite_options(scratch, true));
+    EXPECT_EQ(run.status, 101);
+    const Report report = read_report(run.out);
+    EXPECT_EQ(report.results.size(), 2u);
+    expect_results(report, {{"bystander", "ok", "", ""},
+                            {"crashes_beside_a_bystander", "failed", "SIGSEGV", ""}});
+    expect_nothing_left(scratch);
+}
+
+TEST(Isolation, SigtermToTheRunnerEndsItsWorkersAndKeepsTheReports) {
+    const Scratch scratch;
+    // The shell sends SIGTERM once the hanging test is under way, then
+    // tells on standard error how the runner ended.
+    const std::string script = R"(pids="$1"; shift
+"$@" & runner=$!
+while [ ! -s "$pids" ]; do sleep 0.05; done
+sleep 0.2
+kill -TERM $runner
+wait $runner
+echo "status $?" >&2)";
+    std::vector<std::string> args{"/bin/sh", "-c", script, "sh", scratch.file("pids")};
+    const auto run_args = json_run({"--exact", "--test-threads", "2", "passes", "hangs"});
+    args.insert(args.end(), run_args.begin(), run_args.end());
+    const ProcessResult run = test_support::run_process(args, suite_options(scratch, true));
+
+    EXPECT_NE(run.err.find("status 143"), std::string::npos) << run.err;
+    expect_no_sanitizer_report(run.err);
+    EXPECT_NE(run.err.find("error: test `hangs` was running at SIGTERM"), std::string::npos)
+        << run.err;
+    const Report report = read_report(run.out);
+    EXPECT_EQ(report.errors, "") << run.out;
+    expect_results(report,
+                   {{"passes", "ok", "", ""},
+                    {"hangs", "failed", "interrupted by SIGTERM", "printed before hanging"}});
+    EXPECT_EQ(report.summary, "failed passed 1 failed 1");
+    const std::string junit = read_file(scratch.file("report.xml"));
+    EXPECT_EQ(test_support::junit_schema_errors(junit), "");
+    EXPECT_NE(junit.find(" name=\"hangs\""), std::string::npos);
+    expect_nothing_left(scratch);
+}
+
+}  // namespace
