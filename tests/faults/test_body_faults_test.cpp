@@ -49,12 +49,16 @@ void expect_failed_run(const ProcessResult& result, const std::string& summary) 
 }
 
 TEST(DestructorCheck, FailsItsTestWithTheReportAndTheRunGoesOn) {
-    const std::vector<std::string> failing{
+    std::vector<std::string> failing{
         "destructor_check_fails",
         "destructor_check_fails_while_unwinding",
         "fixture_destructor_check_fails",
-        "destructor_check_fails_on_a_test_thread",
     };
+#ifndef __SANITIZE_THREAD__
+    // The thread sanitizer never lets a join return on a thread that ended
+    // without its knowledge, as a given-up thread does.
+    failing.push_back("destructor_check_fails_on_a_test_thread");
+#endif
     std::vector<std::string> tests = failing;
     tests.push_back("passes");
     for (const char* threads : {"1", "3"}) {
@@ -62,7 +66,7 @@ TEST(DestructorCheck, FailsItsTestWithTheReportAndTheRunGoesOn) {
             const ProcessResult result =
                 run_suite(exact(tests, {"--test-threads", threads, capture}));
             SCOPED_TRACE(std::string(threads) + " " + capture + "\n" + result.out + result.err);
-            expect_failed_run(result, "1 passed; 4 failed;");
+            expect_failed_run(result, "1 passed; " + std::to_string(failing.size()) + " failed;");
             for (const std::string& test : failing) {
                 EXPECT_TRUE(contains(result.out, "test " + test + " ... FAILED\n")) << test;
             }

@@ -32,10 +32,13 @@ struct Slot {
 std::atomic<Slot*> newest_slot{nullptr};
 
 // Owns the slots. Only threads that start take the lock; handlers follow
-// the links. Made before main, so it is destroyed only after the exit hooks
-// read it.
+// the links. Never destroyed: threads still running at exit, and the
+// thread-local cleanup of each, use their slots after static destructors.
 std::mutex slots_lock;
-std::vector<std::unique_ptr<Slot>> owned_slots;
+std::vector<std::unique_ptr<Slot>>& owned_slots() {
+    static auto& slots = *new std::vector<std::unique_ptr<Slot>>;
+    return slots;
+}
 
 std::atomic<std::size_t> unnamed{0};
 
@@ -56,8 +59,8 @@ Slot* new_slot() noexcept {
         auto slot = std::make_unique<Slot>();
         slot->taken.store(true, std::memory_order_relaxed);
         const std::lock_guard guard(slots_lock);
-        owned_slots.push_back(std::move(slot));
-        Slot* added = owned_slots.back().get();
+        owned_slots().push_back(std::move(slot));
+        Slot* added = owned_slots().back().get();
         added->next = newest_slot.load(std::memory_order_relaxed);
         newest_slot.store(added, std::memory_order_release);
         return added;
