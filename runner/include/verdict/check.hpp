@@ -114,9 +114,11 @@ template <class E>
 // Evaluates the expression of a throws check and fails unless it threw an
 // exception that `classify` takes for the expected type (whose what() is
 // `what`, when given). A failed check inside the expression passes through.
-void check_thrown(Then then, SourcePosition where, std::string_view expression,
-                  std::string_view type, Evaluation evaluation, Thrown (*classify)(),
-                  const std::optional<std::string_view>& what = std::nullopt);
+// The texts are C strings, as the macros' literals are.
+void check_thrown(Then then, SourcePosition where, const char* expression, const char* type,
+                  Evaluation evaluation, Thrown (*classify)());
+void check_thrown(Then then, SourcePosition where, const char* expression, const char* type,
+                  Evaluation evaluation, Thrown (*classify)(), std::string_view what);
 
 }  // namespace detail
 

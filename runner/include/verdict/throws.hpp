@@ -21,8 +21,8 @@ namespace verdict::detail {
 
 // Evaluates the expression of a throws-anything check (or a does-not-throw
 // check, when `throw_expected` is false) and fails when it went the other way.
-void check_throws_any(Then then, SourcePosition where, std::string_view expression,
-                      bool throw_expected, Evaluation evaluation);
+void check_throws_any(Then then, SourcePosition where, const char* expression, bool throw_expected,
+                      Evaluation evaluation);
 
 }  // namespace verdict::detail
 

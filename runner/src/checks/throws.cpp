@@ -22,18 +22,28 @@ void evaluate(Evaluation evaluation, Caught&& caught) {
     }
 }
 
-}  // namespace
-
-void check_thrown(Then then, SourcePosition where, std::string_view expression,
-                  std::string_view type, Evaluation evaluation, Thrown (*classify)(),
-                  const std::optional<std::string_view>& what) {
+void check_thrown_with(Then then, SourcePosition where, const char* expression, const char* type,
+                       Evaluation evaluation, Thrown (*classify)(),
+                       const std::optional<std::string_view>& what) {
     Thrown thrown;
     evaluate(evaluation, [&] { thrown = classify(); });
     if (auto text = throws_failure(expression, type, thrown, what)) fail_with(then, where, *text);
 }
 
-void check_throws_any(Then then, SourcePosition where, std::string_view expression,
-                      bool throw_expected, Evaluation evaluation) {
+}  // namespace
+
+void check_thrown(Then then, SourcePosition where, const char* expression, const char* type,
+                  Evaluation evaluation, Thrown (*classify)()) {
+    check_thrown_with(then, where, expression, type, evaluation, classify, std::nullopt);
+}
+
+void check_thrown(Then then, SourcePosition where, const char* expression, const char* type,
+                  Evaluation evaluation, Thrown (*classify)(), std::string_view what) {
+    check_thrown_with(then, where, expression, type, evaluation, classify, what);
+}
+
+void check_throws_any(Then then, SourcePosition where, const char* expression, bool throw_expected,
+                      Evaluation evaluation) {
     std::optional<std::string> thrown;
     evaluate(evaluation, [&] { thrown = current_exception_text(); });
     if (auto text = throws_any_failure(expression, throw_expected, thrown))
