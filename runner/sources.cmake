@@ -2,10 +2,14 @@
 # that adding a file is a change CMake sees; the test build.source_lists
 # fails when a .cpp under runner/src is in neither list.
 
-# Pure code: parsing, escaping, selection and terminal descriptions. It takes
-# plain inputs and returns plain outputs, and also builds as C++20 with clang
-# for the fuzzers (fuzz/CMakeLists.txt reads this list too).
+# Pure code: parsing, escaping, the failure texts of checks, selection and
+# terminal descriptions. It takes plain inputs and returns plain outputs, and
+# also builds as C++20 with clang for the fuzzers (fuzz/CMakeLists.txt reads
+# this list too).
 set(VERDICT_PURE_SOURCES
+    src/checks/failure_texts.cpp
+    src/checks/quoted.cpp
+    src/checks/value_forms.cpp
     src/env.cpp
     src/options/arguments.cpp
     src/options/command_line.cpp
@@ -18,15 +22,11 @@ set(VERDICT_PURE_SOURCES
     src/terminal/palette.cpp
     src/terminal/parameters.cpp
     src/terminal/terminfo.cpp
-    src/text/comparison.cpp
-    src/text/decomposed.cpp
     src/text/json.cpp
     src/text/label.cpp
     src/text/numbers.cpp
-    src/text/quoted.cpp
     src/text/status.cpp
     src/text/utf8.cpp
-    src/text/value_forms.cpp
     src/text/xml.cpp)
 
 # The running part: threads, capture, failure reports, formats and output.
@@ -35,7 +35,10 @@ set(VERDICT_RUNNER_SOURCES
     src/capture/capture.cpp
     src/capture/output_buffer.cpp
     src/capture/stream_state.cpp
+    src/checks/check_failures.cpp
     src/checks/exception_text.cpp
+    src/checks/fail.cpp
+    src/checks/throws.cpp
     src/engine/engine_files.cpp
     src/engine/engine_settings.cpp
     src/events/listener_list.cpp

@@ -111,7 +111,7 @@ TEST(Backtrace, EachFrameShowsItsOwnCallSite) {
     EXPECT_TRUE(contains(full_trace.out, test)) << full_trace.out;
     // The check itself stands at its own line in the header, not in the test's frame.
     EXPECT_TRUE(std::regex_search(full_trace.out,
-                                  std::regex(R"(: void verdict::check_eq<[^\n]*\n +at [^\n]*)"
+                                  std::regex(R"(: void verdict::check_relation<[^\n]*\n +at [^\n]*)"
                                              R"(include/verdict/check\.hpp:\d+\n)")))
         << full_trace.out;
 }

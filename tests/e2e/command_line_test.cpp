@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "e2e_support.hpp"
 
@@ -30,47 +31,17 @@ struct RejectionCase {
 const std::string nightly_flag =
     " flag is only accepted on the nightly compiler with -Z unstable-options";
 
+// Each refusal's text is checked by the parser's own tests; these rows show
+// the path from the parser to standard error and status 101, with the
+// environment that unlocks experimental options reaching the parser.
 TEST(CommandLine, RejectionsGoToStandardErrorWithStatus101) {
     const std::vector<RejectionCase> cases{
         {{"--include-ignored", "--ignored"},
          "the options --include-ignored and --ignored are mutually exclusive"},
         {{"--test-threads", "0"}, "argument for --test-threads must not be 0"},
-        {{"--test-threads=abc"},
-         "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-        {{"--test-threads", ""},
-         "argument for --test-threads must be a number > 0 (error: cannot parse integer from empty "
-         "string)"},
-        {{"--test-threads", "99999999999999999999999"},
-         "argument for --test-threads must be a number > 0 (error: number too large to fit in "
-         "target type)"},
-        {{"--color", "blue"}, "argument for --color must be auto, always, or never (was blue)"},
-        {{"--format", "xml"},
-         "argument for --format must be pretty, terse, json or junit (was xml)"},
-        {{"--format", "json"},
-         "The \"json\" format is only accepted on the nightly compiler with -Z unstable-options"},
-        {{"--format", "junit"},
-         "The \"junit\" format is only accepted on the nightly compiler with -Z unstable-options"},
-        {{"-Z", "unstable-options"}, "the option `Z` is only accepted on the nightly compiler"},
-        {{"-Z", "stable"}, "Unrecognized option to `Z`", true},
-        {{"--list", "--list"}, "Option 'list' given more than once"},
         {{"--bogus"}, "Unrecognized option: 'bogus'"},
-        {{"-x"}, "Unrecognized option: 'x'"},
-        {{"--logfile"}, "Argument to option 'logfile' missing"},
-        {{"--list=yes"}, "Option 'list' does not take an argument"},
-        {{"--force-run-in-process"}, "The \"force-run-in-process\"" + nightly_flag},
-        {{"--exclude-should-panic"}, "The \"exclude-should-panic\"" + nightly_flag},
-        {{"--fail-fast"}, "The \"fail-fast\"" + nightly_flag},
-        {{"--report-time"}, "The \"report-time\"" + nightly_flag},
-        {{"--ensure-time"}, "The \"ensure-time\"" + nightly_flag},
         {{"--shuffle"}, "The \"shuffle\"" + nightly_flag},
-        {{"--shuffle-seed", "3"},
-         "The \"shuffle-seed\" option is only accepted on the nightly compiler with -Z "
-         "unstable-options"},
-        {{"-Zunstable-options", "--shuffle-seed", "x"},
-         "argument for --shuffle-seed must be a number (error: invalid digit found in string)",
-         true},
-        // The earlier check wins.
-        {{"--fail-fast", "--color", "blue"}, "The \"fail-fast\"" + nightly_flag},
+        {{"-Z", "stable"}, "Unrecognized option to `Z`", true},
     };
     for (const RejectionCase& c : cases) {
         const auto result = run(executable, c.args, c.unlock ? unlocked() : clean_options());
@@ -146,23 +117,13 @@ TEST(CommandLine, HelpIsWrittenAndNothingElseIsChecked) {
     const auto result = run(executable, {"--color", "blue", "--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(result.out.starts_with("Usage: " + executable +
-                                       " [OPTIONS] [FILTERS...]\n\nOptions:\n"
-                                       "        --include-ignored \n"
-                                       "                        Run ignored and not ignored tests\n"
-                                       "        --ignored       Run only ignored tests\n"))
-        << result.out;
-    for (const std::string_view row :
-         {"    -h, --help          Display this message\n",
-          "        --logfile PATH  Write logs to the specified file (deprecated)\n",
-          "        --test-threads n_threads\n"
-          "                        Number of threads used for running tests in parallel\n",
-          "    -Z unstable-options Enable nightly-only flags:\n"
-          "                        unstable-options = Allow use of experimental features\n",
-          "\n\nThe FILTER string is tested against the name of all tests, and only those\n"}) {
-        EXPECT_NE(result.out.find(row), std::string::npos) << row;
-    }
-    EXPECT_EQ(result.out.find("--nocapture"), std::string::npos);
+    // The fixed text the options' own tests hold, with this program's name.
+    std::ifstream file(std::string(SOURCE_ROOT) + "/tests/options/help.txt", std::ios::binary);
+    ASSERT_TRUE(file);
+    std::string expected{std::istreambuf_iterator<char>(file), {}};
+    const std::string placeholder = "PROGRAM";
+    expected.replace(expected.find(placeholder), placeholder.size(), executable);
+    EXPECT_EQ(result.out, expected);
 }
 
 struct SelectionCase {

@@ -1,6 +1,6 @@
 // Tests that do what hostile or careless tests do: print through C stdio,
 // leave the standard streams spoiled, run out of memory, crash. The checker
-// (fault_tests.cpp) runs them by name and reads what the runner made of it.
+// (fault_suite_test.cpp) runs them by name and reads what the runner made of it.
 
 #include <signal.h>
 

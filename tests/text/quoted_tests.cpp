@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "checks/failure_texts.hpp"
 #include "verdict/check.hpp"
 #include "verdict/debug.hpp"
 #include "verdict/test.hpp"

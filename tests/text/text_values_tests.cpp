@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/failure_texts.hpp"
 #include "verdict/check.hpp"
 #include "verdict/debug.hpp"
 
@@ -74,8 +75,8 @@ TEST(CStringForms, PrintTheTextOrTheNullPointer) {
 
 TEST(CStringFailure, ANullPointerInAFailureTextPrintsAsNull) {
     const char* const null = nullptr;
-    EXPECT_EQ(verdict::comparison_failure("==", verdict::debug_text(null),
-                                          verdict::debug_text("Hello"), std::nullopt),
+    EXPECT_EQ(verdict::comparison_failure("==", verdict::debug_string(null),
+                                          verdict::debug_string("Hello"), std::nullopt),
               "assertion `left == right` failed\n  left: nullptr\n right: \"Hello\"");
 }
 

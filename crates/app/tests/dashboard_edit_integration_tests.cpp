@@ -62,9 +62,8 @@ class GuardedCell {
   private:
     [[noreturn]] void refuse(std::string_view access, std::string_view reason,
                              verdict::SourcePosition where) const {
-        verdict::fail(std::string(access) + " access to `" + std::string(name_) +
-                          "` refused: " + std::string(reason),
-                      where);
+        verdict::fail(where, std::string(access) + " access to `" + std::string(name_) +
+                                 "` refused: " + std::string(reason));
     }
 
     std::string_view name_;

@@ -10,39 +10,16 @@
     "verdict: test files need C++ exceptions: a failed check ends its test by throwing, and fixtures and throw checks catch. Compile the test files without -fno-exceptions (the code under test may keep it)."
 #endif
 
-#include <cstdint>
 #include <optional>
-#if !defined(__clang__)
-#include <source_location>
-#endif
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "verdict/debug.hpp"
+#include "verdict/source_position.hpp"
 
 namespace verdict {
-
-// Where a check stands in its source file.
-struct SourcePosition {
-    const char* file;
-    std::uint32_t line;
-    std::uint32_t column;
-};
-
-// The position of the macro invocation that expands to it. g++ places
-// std::source_location at the start of the invocation; clang 14 has no
-// std::source_location and places its builtins at the closing parenthesis.
-#if defined(__clang__)
-#define VERDICT_HERE \
-    (::verdict::SourcePosition{__builtin_FILE(), __builtin_LINE(), __builtin_COLUMN()})
-#else
-#define VERDICT_HERE                                                        \
-    (::verdict::SourcePosition{std::source_location::current().file_name(), \
-                               std::source_location::current().line(),      \
-                               std::source_location::current().column()})
-#endif
 
 namespace detail {
 
@@ -56,25 +33,45 @@ struct EndTest {};
 
 // Marks the current test failed, writes the failure report for `message` and
 // ends the test.
-[[noreturn]] void fail(std::string message, SourcePosition where);
+[[noreturn]] void fail(SourcePosition where, std::string_view message);
 
 // The same, but the test goes on (and fails at its end).
-void fail_and_go_on(std::string message, SourcePosition where);
+void fail_and_go_on(SourcePosition where, std::string_view message);
 
 // Ends the current test as ignored, with `reason`; a test already marked
 // failed stays failed.
-[[noreturn]] void skip(std::string_view reason, SourcePosition where);
+[[noreturn]] void skip(SourcePosition where, std::string_view reason);
 
-// The failure text of a failed comparison: `op` is "==" or "!=".
-[[nodiscard]] std::string comparison_failure(std::string_view op, std::string_view left,
-                                             std::string_view right,
-                                             std::optional<std::string_view> message);
+// Whether a failed check ends the test or lets it go on.
+enum class Then : bool { Stop, GoOn };
 
-// The failure text of a failed closeness check.
-[[nodiscard]] std::string near_failure(std::string_view left, std::string_view right,
-                                       std::string_view difference, std::string_view tolerance);
+// The relations of the comparing checks and of decomposed conditions.
+enum class Relation { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
 namespace detail {
+
+// The failure paths of the checks, compiled once in the library: each builds
+// its failure text from the printed values and fails with `then`.
+void fail_with(Then then, SourcePosition where, std::string_view message);
+[[gnu::cold]] void fail_comparison(Then then, SourcePosition where, Relation relation, Shown left,
+                                   Shown right, const std::optional<std::string_view>& message);
+[[gnu::cold]] void fail_near(Then then, SourcePosition where, Shown left, Shown right,
+                             Shown difference, Shown tolerance);
+
+// A call of a lambda through a plain function, so that the code which
+// catches what it throws is compiled once in the library.
+struct Evaluation {
+    void (*evaluate)(void* context);
+    void* context;
+};
+
+// `function` lives to the end of the check's full expression, and so long
+// is the result used.
+template <class F>
+[[nodiscard]] Evaluation evaluation(F&& function) {
+    using Function = std::remove_reference_t<F>;
+    return {[](void* context) { (*static_cast<Function*>(context))(); }, &function};
+}
 
 // How the expression of a throws check ended.
 struct Thrown {
@@ -86,10 +83,6 @@ struct Thrown {
 
 // The type of the exception being handled, as the compiler spells it.
 [[nodiscard]] std::string current_exception_type();
-
-[[nodiscard]] inline Thrown thrown_other() {
-    return {Thrown::Kind::Other, current_exception_type()};
-}
 
 template <class E>
 [[nodiscard]] Thrown thrown_as_expected(const E& error) {
@@ -105,15 +98,29 @@ template <class E>
     }
 }
 
-// The failure text of a throws check, or nothing when it passed.
-[[nodiscard]] std::optional<std::string> throws_failure(std::string_view expression,
-                                                        std::string_view type, const Thrown& thrown,
-                                                        std::optional<std::string_view> what);
+// What the exception being handled is to a check that expects an E: one
+// function for each type checked for, not for each check.
+template <class E>
+[[nodiscard]] Thrown classify_current() {
+    try {
+        throw;
+    } catch (const E& error) {
+        return thrown_as_expected(error);
+    } catch (...) {
+        return {Thrown::Kind::Other, current_exception_type()};
+    }
+}
+
+// Evaluates the expression of a throws check and fails unless it threw an
+// exception that `classify` takes for the expected type (whose what() is
+// `what`, when given). A failed check inside the expression passes through.
+// The texts are C strings, as the macros' literals are.
+void check_thrown(Then then, SourcePosition where, const char* expression, const char* type,
+                  Evaluation evaluation, Thrown (*classify)());
+void check_thrown(Then then, SourcePosition where, const char* expression, const char* type,
+                  Evaluation evaluation, Thrown (*classify)(), std::string_view what);
 
 }  // namespace detail
-
-// Whether a failed check ends the test or lets it go on.
-enum class Then : bool { Stop, GoOn };
 
 namespace detail {
 
@@ -126,7 +133,7 @@ concept StandardInteger =
 
 // A C string against a text: compared by content, never by address.
 template <class A, class B>
-concept ComparedAsTexts = (CString<A> || CString<B>)&&StringLike<A>&& StringLike<B> &&
+concept ComparedAsTexts = (CString<A> || CString<B>)&&StringLike<A> && StringLike<B> &&
                           !std::is_null_pointer_v<A> && !std::is_null_pointer_v<B>;
 
 template <class T>
@@ -150,84 +157,87 @@ template <class A, class B>
     }
 }
 
-template <Then then>
-void failed(std::string message, SourcePosition where) {
-    if constexpr (then == Then::Stop) {
-        fail(std::move(message), where);
+// Integers compare by value whatever their types, as std::cmp_less does.
+template <Relation relation, class A, class B>
+[[nodiscard]] constexpr bool holds(const A& a, const B& b) {
+    if constexpr (relation == Relation::Equal) {
+        return equal(a, b);
+    } else if constexpr (relation == Relation::NotEqual) {
+        return !equal(a, b);
+    } else if constexpr (StandardInteger<A> && StandardInteger<B>) {
+        if constexpr (relation == Relation::Less) return std::cmp_less(a, b);
+        if constexpr (relation == Relation::LessEqual) return std::cmp_less_equal(a, b);
+        if constexpr (relation == Relation::Greater) return std::cmp_greater(a, b);
+        if constexpr (relation == Relation::GreaterEqual) return std::cmp_greater_equal(a, b);
     } else {
-        fail_and_go_on(std::move(message), where);
+        if constexpr (relation == Relation::Less) return a < b;
+        if constexpr (relation == Relation::LessEqual) return a <= b;
+        if constexpr (relation == Relation::Greater) return a > b;
+        if constexpr (relation == Relation::GreaterEqual) return a >= b;
     }
-}
-
-// Out of line and cold: the passing path of a check stays a comparison.
-template <Then then, class A, class B>
-[[gnu::cold, gnu::noinline]] void fail_comparison(std::string_view op, const A& a, const B& b,
-                                                  std::optional<std::string_view> message,
-                                                  SourcePosition where) {
-    failed<then>(comparison_failure(op, debug_text(a), debug_text(b), message), where);
 }
 
 }  // namespace detail
 
-// The checks, with the position first. Test authors use the macros below,
-// which fill the position in.
-template <Then then = Then::Stop, class A, class B>
-void check_eq(SourcePosition where, const A& left, const B& right) {
-    if (!detail::equal(left, right))
-        detail::fail_comparison<then>("==", left, right, std::nullopt, where);
+// The checks, with the position first as in every function of this header.
+// Test authors use the macros below, which fill the position in.
+//
+// A comparing check is one function for each relation and pair of types, kept
+// out of line: a check costs its caller one call, and the compiler optimises
+// the comparison once rather than at every check.
+template <Then then, Relation relation, class A, class B>
+[[gnu::noinline]] void check_relation(SourcePosition where, const A& left, const B& right) {
+    if (!detail::holds<relation>(left, right))
+        detail::fail_comparison(then, where, relation, detail::shown(left), detail::shown(right),
+                                std::nullopt);
 }
 
-template <Then then = Then::Stop, class A, class B>
-void check_eq(SourcePosition where, const A& left, const B& right, std::string_view message) {
-    if (!detail::equal(left, right))
-        detail::fail_comparison<then>("==", left, right, message, where);
+template <Then then, Relation relation, class A, class B>
+[[gnu::noinline]] void check_relation(SourcePosition where, const A& left, const B& right,
+                                      std::string_view message) {
+    if (!detail::holds<relation>(left, right))
+        detail::fail_comparison(then, where, relation, detail::shown(left), detail::shown(right),
+                                message);
 }
 
-template <Then then = Then::Stop, class A, class B>
-void check_ne(SourcePosition where, const A& left, const B& right) {
-    if (detail::equal(left, right))
-        detail::fail_comparison<then>("!=", left, right, std::nullopt, where);
+template <Then then = Then::Stop, class A, class B, class... Message>
+void check_eq(SourcePosition where, const A& left, const B& right, const Message&... message) {
+    check_relation<then, Relation::Equal>(where, left, right, message...);
 }
 
-template <Then then = Then::Stop, class A, class B>
-void check_ne(SourcePosition where, const A& left, const B& right, std::string_view message) {
-    if (detail::equal(left, right))
-        detail::fail_comparison<then>("!=", left, right, message, where);
+template <Then then = Then::Stop, class A, class B, class... Message>
+void check_ne(SourcePosition where, const A& left, const B& right, const Message&... message) {
+    check_relation<then, Relation::NotEqual>(where, left, right, message...);
 }
 
-// A truth check: its message is the whole failure text.
+// A truth check without a message of its own: `message` is
+// "assertion failed: " and the condition's source text.
 template <Then then = Then::Stop>
 void check(SourcePosition where, bool condition, std::string_view message) {
-    if (!condition) detail::failed<then>(std::string(message), where);
+    if (!condition) detail::fail_with(then, where, message);
 }
 
-// A truth check without a message names the condition's source text.
+// A truth check with a message: the message is the whole failure text, and
+// the condition's source text is not shown.
 template <Then then = Then::Stop>
 void check(SourcePosition where, bool condition, std::string_view, std::string_view message) {
-    if (!condition) detail::failed<then>(std::string(message), where);
+    if (!condition) detail::fail_with(then, where, message);
 }
+
+template <class T>
+concept Arithmetic = std::is_arithmetic_v<T>;
 
 // Passes when |left - right| <= tolerance (never for NaN).
-template <Then then = Then::Stop, class A, class B, class T>
-requires(std::is_arithmetic_v<A>&& std::is_arithmetic_v<B>&&
-             std::is_arithmetic_v<T>) void check_near(SourcePosition where, const A& left,
-                                                      const B& right, const T& tolerance) {
+template <Then then = Then::Stop, Arithmetic A, Arithmetic B, Arithmetic T>
+[[gnu::noinline]] void check_near(SourcePosition where, const A& left, const B& right,
+                                  const T& tolerance) {
     using V = std::common_type_t<A, B, T>;
-    const V a = left;
-    const V b = right;
-    const V difference = a > b ? a - b : b - a;
+    const V a = static_cast<V>(left);
+    const V b = static_cast<V>(right);
+    const V difference = a > b ? static_cast<V>(a - b) : static_cast<V>(b - a);
     if (difference <= static_cast<V>(tolerance)) return;
-    detail::failed<then>(near_failure(debug_text(left), debug_text(right), debug_text(difference),
-                                      debug_text(tolerance)),
-                         where);
-}
-
-template <Then then = Then::Stop>
-void check_thrown(SourcePosition where, std::string_view expression, std::string_view type,
-                  const detail::Thrown& thrown,
-                  std::optional<std::string_view> what = std::nullopt) {
-    if (auto text = detail::throws_failure(expression, type, thrown, what))
-        detail::failed<then>(std::move(*text), where);
+    detail::fail_near(then, where, detail::shown(left), detail::shown(right),
+                      detail::shown(difference), detail::shown(tolerance));
 }
 
 // The failure text of a required value that was absent.
@@ -237,25 +247,25 @@ inline constexpr std::string_view missing_value_text =
 // Required-value access: the value, or the end of the test at this position.
 template <class T>
 T& require(SourcePosition where, std::optional<T>& value) {
-    if (!value) fail(std::string(missing_value_text), where);
+    if (!value) fail(where, missing_value_text);
     return *value;
 }
 
 template <class T>
 const T& require(SourcePosition where, const std::optional<T>& value) {
-    if (!value) fail(std::string(missing_value_text), where);
+    if (!value) fail(where, missing_value_text);
     return *value;
 }
 
 template <class T>
 T require(SourcePosition where, std::optional<T>&& value) {
-    if (!value) fail(std::string(missing_value_text), where);
+    if (!value) fail(where, missing_value_text);
     return std::move(*value);
 }
 
 template <class T>
 T& require(SourcePosition where, T* pointer) {
-    if (pointer == nullptr) fail(std::string(missing_value_text), where);
+    if (pointer == nullptr) fail(where, missing_value_text);
     return *pointer;
 }
 
@@ -264,16 +274,18 @@ T& require(SourcePosition where, T* pointer) {
 #include "verdict/decompose.hpp"
 
 // VERDICT_CHECK_EQ(left, right) or VERDICT_CHECK_EQ(left, right, "message")
-#define VERDICT_CHECK_EQ(...) ::verdict::check_eq(VERDICT_HERE, __VA_ARGS__)
-#define VERDICT_CHECK_NE(...) ::verdict::check_ne(VERDICT_HERE, __VA_ARGS__)
+#define VERDICT_DETAIL_RELATION(then, relation, ...) \
+    ::verdict::check_relation<then, ::verdict::Relation::relation>(VERDICT_HERE, __VA_ARGS__)
+#define VERDICT_CHECK_EQ(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, Equal, __VA_ARGS__)
+#define VERDICT_CHECK_NE(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, NotEqual, __VA_ARGS__)
 // VERDICT_CHECK(condition) or VERDICT_CHECK(condition, "message"): without a
 // message the failure text is "assertion failed: " and the condition's text.
 // A comparison without a message shows its two sides under that text.
 #define VERDICT_CHECK(condition, ...) \
     VERDICT_DETAIL_CONDITION(::verdict::Then::Stop, condition __VA_OPT__(, ) __VA_ARGS__)
 // The same checks going on after a failure: the test fails at its end.
-#define VERDICT_EXPECT_EQ(...) ::verdict::check_eq<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)
-#define VERDICT_EXPECT_NE(...) ::verdict::check_ne<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)
+#define VERDICT_EXPECT_EQ(...) VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, Equal, __VA_ARGS__)
+#define VERDICT_EXPECT_NE(...) VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, NotEqual, __VA_ARGS__)
 #define VERDICT_EXPECT(condition, ...) \
     VERDICT_DETAIL_CONDITION(::verdict::Then::GoOn, condition __VA_OPT__(, ) __VA_ARGS__)
 // VERDICT_CHECK_NEAR(left, right, tolerance): |left - right| <= tolerance.
@@ -282,20 +294,13 @@ T& require(SourcePosition where, T* pointer) {
     ::verdict::check_near<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)
 // VERDICT_CHECK_THROWS(expression, Type): evaluating it throws a Type;
 // VERDICT_CHECK_THROWS_WITH(expression, Type, "text") also checks what().
+// The expression becomes a lambda the library calls, so that catching is
+// compiled once there and once for each Type, never for each check.
 #define VERDICT_DETAIL_THROWS(then, expression, Type, ...)                     \
-    ::verdict::check_thrown<then>(                                             \
-        VERDICT_HERE, #expression, #Type, [&]() -> ::verdict::detail::Thrown { \
-            try {                                                              \
-                static_cast<void>(expression);                                 \
-            } catch (const ::verdict::detail::EndTest&) {                      \
-                throw;                                                         \
-            } catch (const Type& verdict_error) {                              \
-                return ::verdict::detail::thrown_as_expected(verdict_error);   \
-            } catch (...) {                                                    \
-                return ::verdict::detail::thrown_other();                      \
-            }                                                                  \
-            return {};                                                         \
-        }() __VA_OPT__(, ) __VA_ARGS__)
+    ::verdict::detail::check_thrown(                                           \
+        then, VERDICT_HERE, #expression, #Type,                                \
+        ::verdict::detail::evaluation([&] { static_cast<void>(expression); }), \
+        &::verdict::detail::classify_current<Type> __VA_OPT__(, ) __VA_ARGS__)
 #define VERDICT_CHECK_THROWS(expression, Type) \
     VERDICT_DETAIL_THROWS(::verdict::Then::Stop, expression, Type)
 #define VERDICT_EXPECT_THROWS(expression, Type) \
@@ -307,6 +312,6 @@ T& require(SourcePosition where, T* pointer) {
 // VERDICT_REQUIRE(optional_or_pointer): the value, or the end of the test here.
 #define VERDICT_REQUIRE(value) ::verdict::require(VERDICT_HERE, (value))
 // VERDICT_FAIL("message"): ends the test here.
-#define VERDICT_FAIL(message) ::verdict::fail((message), VERDICT_HERE)
+#define VERDICT_FAIL(message) ::verdict::fail(VERDICT_HERE, (message))
 // VERDICT_SKIP("reason"): ends the test here as ignored, with that reason.
-#define VERDICT_SKIP(reason) ::verdict::skip((reason), VERDICT_HERE)
+#define VERDICT_SKIP(reason) ::verdict::skip(VERDICT_HERE, (reason))

@@ -13,23 +13,11 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <type_traits>
 
 #include "verdict/check.hpp"
 
 namespace verdict {
-
-// The failure text of a failed ULP check.
-[[nodiscard]] std::string ulps_failure(std::string_view left, std::string_view right,
-                                       std::string_view distance, std::uint64_t ulps);
-
-template <Then then, Relation relation, class A, class B>
-void check_relation(SourcePosition where, const A& left, const B& right,
-                    std::optional<std::string_view> message = std::nullopt) {
-    if (!detail::holds<relation>(left, right))
-        detail::fail_comparison<then>(symbol(relation), left, right, message, where);
-}
 
 namespace detail {
 
@@ -54,13 +42,8 @@ template <std::floating_point F>
                  : static_cast<std::uint64_t>(y) - static_cast<std::uint64_t>(x);
 }
 
-template <Then then, class F>
-[[gnu::cold, gnu::noinline]] void fail_ulps(F left, F right, std::optional<std::uint64_t> distance,
-                                            std::uint64_t ulps, SourcePosition where) {
-    failed<then>(ulps_failure(debug_string(left), debug_string(right),
-                              distance ? debug_string(*distance) : "not a number", ulps),
-                 where);
-}
+[[gnu::cold]] void fail_ulps(Then then, SourcePosition where, Shown left, Shown right,
+                             const std::optional<std::uint64_t>& distance, std::uint64_t ulps);
 
 }  // namespace detail
 
@@ -68,15 +51,15 @@ template <Then then = Then::Stop, std::floating_point A, std::floating_point B>
 void check_float_eq(SourcePosition where, A left, B right, std::uint64_t ulps = 4) {
     // Compared in the narrower type: a float's neighbours are a float's.
     using F = std::conditional_t<(sizeof(A) < sizeof(B)), A, B>;
-    const auto distance = detail::ulp_distance(static_cast<F>(left), static_cast<F>(right));
+    const F a = static_cast<F>(left);
+    const F b = static_cast<F>(right);
+    const auto distance = detail::ulp_distance(a, b);
     if (distance && *distance <= ulps) return;
-    detail::fail_ulps<then>(static_cast<F>(left), static_cast<F>(right), distance, ulps, where);
+    detail::fail_ulps(then, where, detail::shown(a), detail::shown(b), distance, ulps);
 }
 
 }  // namespace verdict
 
-#define VERDICT_DETAIL_RELATION(then, relation, ...) \
-    ::verdict::check_relation<then, ::verdict::Relation::relation>(VERDICT_HERE, __VA_ARGS__)
 #define VERDICT_CHECK_LT(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, Less, __VA_ARGS__)
 #define VERDICT_CHECK_LE(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, LessEqual, __VA_ARGS__)
 #define VERDICT_CHECK_GT(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, Greater, __VA_ARGS__)

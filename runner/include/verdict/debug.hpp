@@ -7,7 +7,6 @@
 // other form; this header only declares std::ostream, so checks stay cheap to
 // compile.
 
-#include <charconv>
 #include <concepts>
 #include <cstddef>
 #include <iosfwd>
@@ -39,6 +38,10 @@ void write_floating(std::string& out, long double value);
 // "0x" and the address in hexadecimal, or "nullptr".
 void write_pointer(std::string& out, const void* pointer);
 
+// The integer in decimal.
+void write_integer(std::string& out, long long value);
+void write_integer(std::string& out, unsigned long long value);
+
 // Appends what `put` writes to a string stream.
 void write_streamed(std::string& out, void (*put)(std::ostream&, const void*), const void* value);
 
@@ -63,20 +66,11 @@ template <class T, class Enable = void>
 struct Debug;
 
 template <class T>
-concept Debuggable = requires(std::string& out, const T& value) {
-    Debug<T>::format(out, value);
-};
+concept Debuggable = requires(std::string& out, const T& value) { Debug<T>::format(out, value); };
 
 template <Debuggable T>
 void write_debug(std::string& out, const T& value) {
     Debug<T>::format(out, value);
-}
-
-template <Debuggable T>
-[[nodiscard]] std::string debug_string(const T& value) {
-    std::string out;
-    write_debug(out, value);
-    return out;
 }
 
 template <class T>
@@ -85,8 +79,7 @@ concept StringLike = std::is_convertible_v<const T&, std::string_view>;
 // A character pointer or array: a C string, which a pointer may not hold.
 template <class T>
 concept CString = std::is_pointer_v<std::decay_t<T>> &&
-                  std::is_same_v < std::remove_cv_t<std::remove_pointer_t<std::decay_t<T>>>,
-char > ;
+                  std::is_same_v<std::remove_cv_t<std::remove_pointer_t<std::decay_t<T>>>, char>;
 
 // The text of a C string, or nothing for a null pointer. An array ends at its
 // first null character or at its end, whichever comes first.
@@ -104,7 +97,8 @@ template <CString T>
 }
 
 template <class T>
-requires(StringLike<T> && !CString<T>) struct Debug<T> {
+    requires(StringLike<T> && !CString<T>)
+struct Debug<T> {
     static void format(std::string& out, const T& value) {
         write_quoted(out, std::string_view(value));
     }
@@ -143,18 +137,22 @@ struct Debug<T> {
 };
 
 template <class T>
-requires(std::is_pointer_v<T> && !CString<T>) struct Debug<T> {
+    requires(std::is_pointer_v<T> && !CString<T>)
+struct Debug<T> {
     static void format(std::string& out, T value) {
         write_pointer(out, reinterpret_cast<const void*>(value));
     }
 };
 
 template <class T>
-requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>) struct Debug<T> {
+    requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
+struct Debug<T> {
     static void format(std::string& out, T value) {
-        char digits[24];
-        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-        out.append(digits, end);
+        if constexpr (std::is_signed_v<T>) {
+            write_integer(out, static_cast<long long>(value));
+        } else {
+            write_integer(out, static_cast<unsigned long long>(value));
+        }
     }
 };
 
@@ -170,7 +168,8 @@ struct Debug<E> {
 
 // An enumeration without a name form: "Type(number)".
 template <class E>
-requires(std::is_enum_v<E> && !NamedEnum<E>) struct Debug<E> {
+    requires(std::is_enum_v<E> && !NamedEnum<E>)
+struct Debug<E> {
     static void format(std::string& out, E value) {
         out += detail::type_name<E>();
         out += '(';
@@ -198,9 +197,7 @@ struct Debug<std::nullopt_t> {
 };
 
 template <class R>
-concept Iterable = requires(const R& range) {
-    std::begin(range) != std::end(range);
-};
+concept Iterable = requires(const R& range) { std::begin(range) != std::end(range); };
 
 template <Iterable R>
 using ElementOf = std::remove_cvref_t<decltype(*std::begin(std::declval<const R&>()))>;
@@ -270,9 +267,7 @@ struct Debug<std::monostate> {
 };
 
 template <class T>
-concept Streamable = requires(std::ostream& stream, const T& value) {
-    stream << value;
-};
+concept Streamable = requires(std::ostream& stream, const T& value) { stream << value; };
 
 // A path: a range of parts that are paths, with a text form. Found by its
 // shape, so that this header need not include <filesystem>.
@@ -288,8 +283,9 @@ struct Debug<T> {
 
 // The last resort: a class that has an operator<< and no other form.
 template <class T>
-requires(std::is_class_v<T> && !StringLike<T> && !DebugRange<T> && !PathLike<T> &&
-         Streamable<T>) struct Debug<T> {
+    requires(std::is_class_v<T> && !StringLike<T> && !DebugRange<T> && !PathLike<T> &&
+             Streamable<T>)
+struct Debug<T> {
     static void format(std::string& out, const T& value) {
         write_streamed(
             out,
@@ -298,19 +294,65 @@ requires(std::is_class_v<T> && !StringLike<T> && !DebugRange<T> && !PathLike<T> 
     }
 };
 
-// The form of a compared value, or one readable error when it has none.
+namespace detail {
+
+// A value and the function that prints it. Failure paths take values in this
+// form, so that the text around them is built once, in the library, rather
+// than for every pair of types a check compares.
+struct Shown {
+    const void* value;
+    void (*print)(std::string& out, const void* value);
+};
+
 template <class T>
-[[nodiscard]] std::string debug_text(const T& value) {
+void print_shown(std::string& out, const void* value) {
+    write_debug(out, *static_cast<const T*>(value));
+}
+
+// Writes what stands for a value of `type` that has no printed form.
+void write_unprintable(std::string& out, std::string_view type);
+
+template <class T>
+void print_unprintable(std::string& out, const void*) {
+    write_unprintable(out, type_name<T>());
+}
+
+// A value of a check that must print it: one without a printed form is a
+// compile-time error that says what to add.
+template <class T>
+[[nodiscard]] Shown shown(const T& value) {
     static_assert(Debuggable<T>,
                   "verdict: this type has no printed form for failure texts; give it an "
                   "operator<< to std::ostream, give an enumeration a debug_name(E) function in its "
                   "namespace, or specialise verdict::Debug<T> with a static format(std::string&, "
                   "const T&)");
     if constexpr (Debuggable<T>) {
-        return debug_string(value);
+        return {&value, &print_shown<T>};
     } else {
-        return {};
+        return {&value, &print_unprintable<T>};
     }
+}
+
+// A side of a decomposed condition: a type without a printed form shows its
+// name, so that `it == end` on iterators still checks.
+template <class T>
+[[nodiscard]] Shown side(const T& value) {
+    if constexpr (Debuggable<T>) {
+        return {&value, &print_shown<T>};
+    } else {
+        return {&value, &print_unprintable<T>};
+    }
+}
+
+}  // namespace detail
+
+// The printed form of a value, or one readable error when it has none.
+template <class T>
+[[nodiscard]] std::string debug_string(const T& value) {
+    std::string out;
+    const detail::Shown form = detail::shown(value);
+    form.print(out, form.value);
+    return out;
 }
 
 }  // namespace verdict

@@ -8,70 +8,27 @@
 // about parentheses); `&&`, `||` and `?:` see an explicit conversion to bool
 // and keep their short circuit; anything else is checked as a plain truth.
 
-#include <string>
 #include <string_view>
 
 #include "verdict/check.hpp"
 #include "verdict/debug.hpp"
+#include "verdict/source_position.hpp"
 
 namespace verdict {
 
-// The relations of the relational checks and of decomposed conditions.
-enum class Relation { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
-
-[[nodiscard]] constexpr std::string_view symbol(Relation relation) {
-    constexpr std::string_view symbols[] = {"==", "!=", "<", "<=", ">", ">="};
-    return symbols[static_cast<int>(relation)];
-}
-
-// The failure text of a decomposed condition: its text, then both sides.
-[[nodiscard]] std::string decomposed_failure(std::string_view condition, std::string_view left,
-                                             std::string_view right);
-
 namespace detail {
 
-// What stands for a value of `type` that has no printed form.
-[[nodiscard]] std::string unprintable_text(std::string_view type);
+[[gnu::cold]] void fail_decomposed(Then then, SourcePosition where, const char* condition,
+                                   Shown left, Shown right);
 
-// Integers compare by value whatever their types, as the equality checks do.
+// A condition whose two sides and relation are known, not yet evaluated:
+// the check evaluates it out of line.
 template <Relation relation, class A, class B>
-[[nodiscard]] constexpr bool holds(const A& a, const B& b) {
-    if constexpr (relation == Relation::Equal) {
-        return equal(a, b);
-    } else if constexpr (relation == Relation::NotEqual) {
-        return !equal(a, b);
-    } else if constexpr (StandardInteger<A> && StandardInteger<B>) {
-        if constexpr (relation == Relation::Less) return std::cmp_less(a, b);
-        if constexpr (relation == Relation::LessEqual) return std::cmp_less_equal(a, b);
-        if constexpr (relation == Relation::Greater) return std::cmp_greater(a, b);
-        if constexpr (relation == Relation::GreaterEqual) return std::cmp_greater_equal(a, b);
-    } else {
-        if constexpr (relation == Relation::Less) return a < b;
-        if constexpr (relation == Relation::LessEqual) return a <= b;
-        if constexpr (relation == Relation::Greater) return a > b;
-        if constexpr (relation == Relation::GreaterEqual) return a >= b;
-    }
-}
-
-// The printed form of a side of a decomposed condition; a type without one
-// shows its name, so that `it == end` on iterators still checks.
-template <class T>
-[[nodiscard]] std::string side_text(const T& value) {
-    if constexpr (Debuggable<T>) {
-        return debug_string(value);
-    } else {
-        return unprintable_text(type_name<T>());
-    }
-}
-
-// A condition whose two sides are known.
-template <class A, class B>
 struct Comparison {
-    bool result;
     const A& left;
     const B& right;
 
-    explicit operator bool() const { return result; }
+    explicit operator bool() const { return holds<relation>(left, right); }
 };
 
 // The left side of a condition, before its operator is known.
@@ -81,33 +38,29 @@ struct Operand {
 
     explicit operator bool() const { return static_cast<bool>(value); }
 
-    template <Relation relation, class B>
-    [[nodiscard]] Comparison<A, B> compare(const B& right) const {
-        return {holds<relation>(value, right), value, right};
+    template <class B>
+    Comparison<Relation::Equal, A, B> operator==(const B& right) const {
+        return {value, right};
     }
     template <class B>
-    Comparison<A, B> operator==(const B& right) const {
-        return compare<Relation::Equal>(right);
+    Comparison<Relation::NotEqual, A, B> operator!=(const B& right) const {
+        return {value, right};
     }
     template <class B>
-    Comparison<A, B> operator!=(const B& right) const {
-        return compare<Relation::NotEqual>(right);
+    Comparison<Relation::Less, A, B> operator<(const B& right) const {
+        return {value, right};
     }
     template <class B>
-    Comparison<A, B> operator<(const B& right) const {
-        return compare<Relation::Less>(right);
+    Comparison<Relation::LessEqual, A, B> operator<=(const B& right) const {
+        return {value, right};
     }
     template <class B>
-    Comparison<A, B> operator<=(const B& right) const {
-        return compare<Relation::LessEqual>(right);
+    Comparison<Relation::Greater, A, B> operator>(const B& right) const {
+        return {value, right};
     }
     template <class B>
-    Comparison<A, B> operator>(const B& right) const {
-        return compare<Relation::Greater>(right);
-    }
-    template <class B>
-    Comparison<A, B> operator>=(const B& right) const {
-        return compare<Relation::GreaterEqual>(right);
+    Comparison<Relation::GreaterEqual, A, B> operator>=(const B& right) const {
+        return {value, right};
     }
     // Bitwise operators bind looser than `<=`: `a & b` is checked as its value.
     template <class B>
@@ -131,31 +84,30 @@ struct Decomposer {
     }
 };
 
-template <Then then, class A, class B>
-[[gnu::cold, gnu::noinline]] void fail_decomposed(std::string_view condition, const A& left,
-                                                  const B& right, SourcePosition where) {
-    failed<then>(decomposed_failure(condition, side_text(left), side_text(right)), where);
-}
-
 }  // namespace detail
 
-// A condition without a message: `condition` is the text "assertion failed: ..."
-template <Then then = Then::Stop, class A, class B>
-void check_that(SourcePosition where, const detail::Comparison<A, B>& comparison,
-                std::string_view condition) {
-    if (!comparison.result)
-        detail::fail_decomposed<then>(condition, comparison.left, comparison.right, where);
+// A condition without a message: `condition` is the text "assertion failed: ...",
+// a C string since a literal passed so costs its caller nothing to compile.
+// Out of line, one function for each relation and pair of types, as the
+// comparing checks are.
+template <Then then = Then::Stop, Relation relation, class A, class B>
+[[gnu::noinline]] void check_that(SourcePosition where,
+                                  detail::Comparison<relation, A, B> comparison,
+                                  const char* condition) {
+    if (!detail::holds<relation>(comparison.left, comparison.right))
+        detail::fail_decomposed(then, where, condition, detail::side(comparison.left),
+                                detail::side(comparison.right));
 }
 
 template <Then then = Then::Stop, class A>
 void check_that(SourcePosition where, const detail::Operand<A>& operand,
                 std::string_view condition) {
-    if (!static_cast<bool>(operand.value)) detail::failed<then>(std::string(condition), where);
+    if (!static_cast<bool>(operand.value)) detail::fail_with(then, where, condition);
 }
 
 template <Then then = Then::Stop, class T>
 void check_that(SourcePosition where, const T& value, std::string_view condition) {
-    if (!static_cast<bool>(value)) detail::failed<then>(std::string(condition), where);
+    if (!static_cast<bool>(value)) detail::fail_with(then, where, condition);
 }
 
 }  // namespace verdict

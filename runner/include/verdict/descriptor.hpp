@@ -51,6 +51,8 @@ struct TestDescriptor {
     std::string_view name;
     bool ignore = false;
     std::optional<std::string_view> ignore_message;
+    // Null-terminated, as __FILE__ and string literals are: the report of an
+    // exception that leaves the test names this file as a C string.
     std::string_view source_path;
     std::size_t start_line = 0;
     std::size_t start_col = 0;

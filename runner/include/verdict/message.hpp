@@ -39,7 +39,7 @@ class Message {
         } else if constexpr (std::is_same_v<T, char>) {
             text_ += value;
         } else {
-            text_ += debug_text(value);
+            text_ += debug_string(value);
         }
     }
 

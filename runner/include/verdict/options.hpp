@@ -18,14 +18,6 @@ struct TimeLimit {
     std::chrono::milliseconds critical;
 };
 
-// Whether a test that ran for `elapsed` reached `limit`. Any limit the
-// settings accept works: the limit in nanoseconds could overflow, while whole
-// milliseconds of the elapsed time compare the same.
-[[nodiscard]] constexpr bool reached(std::chrono::nanoseconds elapsed,
-                                     std::chrono::milliseconds limit) {
-    return std::chrono::floor<std::chrono::milliseconds>(elapsed) >= limit;
-}
-
 struct TimeOptions {
     bool enforce = false;
     TimeLimit unit{std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
@@ -45,6 +37,8 @@ struct Options {
     bool exclude_should_panic = false;
     bool run_tests = true;
     bool run_benchmarks = false;
+    // Keeps every test in the runner's process even when VERDICT_ISOLATE asks
+    // for a process per test; without isolation it changes nothing.
     bool force_run_in_process = false;
     std::optional<std::string> logfile;
     bool nocapture = false;

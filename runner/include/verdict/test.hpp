@@ -157,14 +157,10 @@ template <class Rows>
 using RowOf = std::remove_cvref_t<decltype(*std::begin(std::declval<const Rows&>()))>;
 
 template <class Row>
-concept LabelledRow = requires(const Row& row) {
-    std::string_view(row.label);
-};
+concept LabelledRow = requires(const Row& row) { std::string_view(row.label); };
 
 template <class Row>
-concept DescribedRow = requires(const Row& row) {
-    std::string_view(row.description);
-};
+concept DescribedRow = requires(const Row& row) { std::string_view(row.description); };
 
 // A row's label: its `label` as it is, else its `description`, else its
 // printed form, each made a name by test_label.

@@ -7,6 +7,14 @@
 
 namespace verdict {
 
+// Whether a test that ran for `elapsed` reached `limit`. Any limit the
+// settings accept works: the limit in nanoseconds could overflow, while whole
+// milliseconds of the elapsed time compare the same.
+[[nodiscard]] constexpr bool reached(std::chrono::nanoseconds elapsed,
+                                     std::chrono::milliseconds limit) {
+    return std::chrono::floor<std::chrono::milliseconds>(elapsed) >= limit;
+}
+
 // The (warning, critical) pair for a test's kind.
 [[nodiscard]] inline TimeLimit time_limit_for(TestKind kind, const TimeOptions& time) {
     switch (kind) {

@@ -85,7 +85,7 @@ void add_backtrace(ReportWriter& report, BacktraceStyle style) {
 
 }  // namespace
 
-void report_failure(std::string_view message, ReportPosition where) {
+void report_failure(std::string_view message, SourcePosition where) {
     const std::lock_guard guard(report_lock);
     ReportWriter report(current_capture());
     report.add("\nthread '");

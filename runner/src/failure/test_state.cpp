@@ -1,14 +1,10 @@
 #include "failure/test_state.hpp"
 
-#include <cxxabi.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <exception>
-#include <memory>
 #include <new>
-#include <typeinfo>
 
 #include "failure/memory_reserve.hpp"
 #include "failure/terminate.hpp"
@@ -16,7 +12,6 @@
 #include "output/write_all.hpp"
 #include "sections/section_path.hpp"
 #include "verdict/check.hpp"
-#include "verdict/test.hpp"
 #include "verdict/thread.hpp"
 
 namespace verdict {
@@ -57,15 +52,6 @@ void report_in_forked_child(std::string_view message, SourcePosition where) {
     static_cast<void>(write_all(STDERR_FILENO, report));
 }
 
-void report_and_mark(const std::string& message, SourcePosition where) {
-    if (in_forked_child()) {
-        report_in_forked_child(message, where);
-        return;
-    }
-    mark(message);
-    report_failure(message, {where.file, where.line, where.column});
-}
-
 // What cannot be done for want of memory is marked with a short fixed text
 // instead: the test still fails.
 template <class Do>
@@ -84,7 +70,7 @@ std::optional<std::string_view> what_text(const std::exception& error) {
     return std::string_view(what);
 }
 
-void record_value_that_is_not_text(ReportPosition where) {
+void record_value_that_is_not_text(SourcePosition where) {
     std::string type;
     or_out_of_memory([&] { type = detail::current_exception_type(); });
     or_out_of_memory([&] { mark(std::nullopt, type); });
@@ -153,11 +139,16 @@ ScopedTestState::~ScopedTestState() {
     current_state = previous_;
 }
 
-TestState* current_test_state() {
-    return current_state;
+void record_check_failure(std::string_view message, SourcePosition where) {
+    if (in_forked_child()) {
+        report_in_forked_child(message, where);
+        return;
+    }
+    mark(message);
+    report_failure(message, where);
 }
 
-void record_current_exception(ReportPosition where) {
+void record_current_exception(SourcePosition where) {
     if (in_forked_child()) leave_forked_child_with_current_exception();
     try {
         throw;
@@ -193,48 +184,7 @@ void install_stray_failure_handler() {
     hold_memory_reserve();
 }
 
-void fail(std::string message, SourcePosition where) {
-    report_and_mark(message + section_path_note(), where);
-    // A child leaves the body at once: unwinding would take it into the runner.
-    if (in_forked_child()) ::_exit(child_failure_status);
-    note_check_throw();
-    throw detail::EndTest{};
-}
-
-void fail_and_go_on(std::string message, SourcePosition where) {
-    report_and_mark(message + section_path_note(), where);
-}
-
-void skip(std::string_view reason, SourcePosition where) {
-    if (in_forked_child()) leave_forked_child(false);
-    if (current_state == nullptr) fail("VERDICT_SKIP is for a test's own threads", where);
-    current_state->mark_skipped(reason);
-    note_check_throw();
-    throw detail::EndTest{};
-}
-
 namespace detail {
-
-std::string current_exception_type() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (type == nullptr) return "unknown";
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> name(
-        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
-    return status == 0 ? std::string(name.get()) : std::string(type->name());
-}
-
-std::string fixture_failure(std::string_view fixture) {
-    std::string text = "the fixture `" + std::string(fixture) + "` failed to construct: ";
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        if (const auto what = what_text(error)) return text + std::string(*what);
-    } catch (...) {
-        // Named by its type below.
-    }
-    return text + "it threw a value of type `" + current_exception_type() + '`';
-}
 
 TestState* current_test() noexcept {
     return current_state;
@@ -246,7 +196,7 @@ void run_for_test(TestState* test, void (*body)(void*), void* context) noexcept 
     try {
         body(context);
     } catch (...) {
-        record_current_exception(test != nullptr ? test->position() : ReportPosition{});
+        record_current_exception(test != nullptr ? test->position() : SourcePosition{});
     }
     if (in_forked_child()) leave_forked_child(false);
 }

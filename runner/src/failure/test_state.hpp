@@ -8,6 +8,8 @@
 
 #include "capture/capture.hpp"
 #include "failure/report.hpp"
+#include "verdict/source_position.hpp"
+#include "verdict/thread.hpp"
 
 namespace verdict {
 
@@ -16,7 +18,7 @@ namespace verdict {
 class TestState {
   public:
     // `capture` is null when the test's output is not captured.
-    TestState(OutputBuffer* capture, ReportPosition test_position)
+    TestState(OutputBuffer* capture, SourcePosition test_position)
         : capture_(capture), position_(test_position) {}
     TestState(const TestState&) = delete;
     TestState& operator=(const TestState&) = delete;
@@ -34,7 +36,7 @@ class TestState {
 
     [[nodiscard]] OutputBuffer* capture() const { return capture_; }
     [[nodiscard]] std::mutex& capture_lock() { return capture_lock_; }
-    [[nodiscard]] ReportPosition position() const { return position_; }
+    [[nodiscard]] SourcePosition position() const { return position_; }
 
   private:
     mutable std::mutex lock_;
@@ -44,7 +46,7 @@ class TestState {
     std::optional<std::string> skip_reason_;
     OutputBuffer* capture_;
     std::mutex capture_lock_;
-    ReportPosition position_;
+    SourcePosition position_;
 };
 
 // While it lives, the calling thread works for `state`'s test: its checks mark
@@ -61,13 +63,17 @@ class ScopedTestState {
     std::optional<ScopedCapture> capture_;
 };
 
-// The test the calling thread works for, or null.
-[[nodiscard]] TestState* current_test_state();
+// The test the calling thread works for is detail::current_test() (declared
+// in verdict/thread.hpp, whose threads take it along).
+
+// Marks the current test failed with the text of a failed check (or counts
+// against the run on a thread of no test) and writes its report.
+void record_check_failure(std::string_view message, SourcePosition where);
 
 // Records the exception being handled as a failure of the current test (or of
 // the run, on a thread that works for no test), with its report. A failed
 // check's own exception is already recorded and adds nothing.
-void record_current_exception(ReportPosition where);
+void record_current_exception(SourcePosition where);
 
 // A forked child leaves a test body here: it exits at once, touching nothing
 // of the runner's, with status 101 when the body `failed` or a check failed

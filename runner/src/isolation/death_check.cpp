@@ -60,7 +60,7 @@ bool died(int status) {
 void check_death(SourcePosition where, std::string_view statement, void (*run)(void*),
                  void* context, std::optional<std::string_view> stderr_text) {
     const std::string_view* test = running_test_name();
-    if (test == nullptr) fail("a death check runs only on its test's own thread", where);
+    if (test == nullptr) fail(where, "a death check runs only on its test's own thread");
     const unsigned ordinal = next_ordinal(*test);
     if (const auto& target = death_target()) {
         // The child runs only its own check; the ones before it passed in the parent.
@@ -72,17 +72,16 @@ void check_death(SourcePosition where, std::string_view statement, void (*run)(v
     const Death death = watch(*test, ordinal);
     const std::string quoted = "`" + std::string(statement) + "`";
     if (!died(death.status)) {
-        fail("death check failed: " + quoted +
-                 " did not end the process by a signal or a non-zero exit status; " +
-                 how(death.status) + "\n standard error: " + debug_string(death.stderr_text),
-             where);
+        fail(where, "death check failed: " + quoted +
+                        " did not end the process by a signal or a non-zero exit status; " +
+                        how(death.status) +
+                        "\n standard error: " + debug_string(death.stderr_text));
     }
     if (stderr_text && death.stderr_text.find(*stderr_text) == std::string::npos) {
-        fail("death check failed: " + quoted + " ended the process (" + how(death.status) +
-                 "), but its standard error lacks the expected text\n expected text: " +
-                 debug_string(*stderr_text) +
-                 "\n standard error: " + debug_string(death.stderr_text),
-             where);
+        fail(where, "death check failed: " + quoted + " ended the process (" + how(death.status) +
+                        "), but its standard error lacks the expected text\n expected text: " +
+                        debug_string(*stderr_text) +
+                        "\n standard error: " + debug_string(death.stderr_text));
     }
 }
 

@@ -20,8 +20,9 @@ struct Overloaded : F... {
     using F::operator()...;
 };
 
-ReportPosition position_of(const TestDescriptor& test) {
-    return {test.source_path, test.start_line, test.start_col};
+SourcePosition position_of(const TestDescriptor& test) {
+    return {test.source_path.data(), static_cast<std::uint32_t>(test.start_line),
+            static_cast<std::uint32_t>(test.start_col)};
 }
 
 // Runs the body; every way it ends is marked in `state`, which a `catch (...)`

@@ -56,9 +56,9 @@ class Tracker {
         Node& child = child_of(parent, name, where);
         if (child.seen_in_run == run_) {
             broken_ = true;
-            fail("the section name " + debug_string(name) + " is used twice in one scope: at " +
-                     position_text(child.where) + " and at " + position_text(where),
-                 where);
+            fail(where, "the section name " + debug_string(name) +
+                            " is used twice in one scope: at " + position_text(child.where) +
+                            " and at " + position_text(where));
         }
         child.seen_in_run = run_;
         if (child.done || parent.entered_child_in_run == run_) return false;
@@ -122,17 +122,15 @@ class ScopedTracker {
 };
 
 bool skipped() {
-    const TestState* state = current_test_state();
+    const TestState* state = detail::current_test();
     return state != nullptr && state->skip_reason().has_value();
 }
 
 // An exception that left a leaf fails the test with its what() and the
 // path, so that the other leaves still run.
 void fail_with_exception(const std::exception& error, const std::string& path) {
-    const TestState* state = current_test_state();
-    const ReportPosition at = state != nullptr ? state->position() : ReportPosition{};
-    fail_and_go_on(error.what() + path, {at.file.data(), static_cast<std::uint32_t>(at.line),
-                                         static_cast<std::uint32_t>(at.column)});
+    const TestState* state = detail::current_test();
+    fail_and_go_on(state != nullptr ? state->position() : SourcePosition{}, error.what() + path);
 }
 
 }  // namespace
@@ -144,7 +142,7 @@ std::string section_path_note() {
 namespace detail {
 
 Section::Section(std::string_view name, SourcePosition where) : entered_(false) {
-    if (current_tracker == nullptr) fail("VERDICT_SECTION is for the body of a test", where);
+    if (current_tracker == nullptr) fail(where, "VERDICT_SECTION is for the body of a test");
     entered_ = current_tracker->enter(name, where);
 }
 

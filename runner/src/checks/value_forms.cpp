@@ -45,10 +45,32 @@ void write_pointer(std::string& out, const void* pointer) {
     out.append(digits, end);
 }
 
+void write_integer(std::string& out, long long value) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+}
+
+void write_integer(std::string& out, unsigned long long value) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+}
+
 void write_streamed(std::string& out, void (*put)(std::ostream&, const void*), const void* value) {
     std::ostringstream stream;
     put(stream, value);
     out += std::move(stream).str();
 }
+
+namespace detail {
+
+void write_unprintable(std::string& out, std::string_view type) {
+    out += "<no printed form: ";
+    out += type;
+    out += '>';
+}
+
+}  // namespace detail
 
 }  // namespace verdict

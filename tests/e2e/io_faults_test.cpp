@@ -68,7 +68,7 @@ void expect_io_error(const ProcessResult& result, const std::string& error,
     EXPECT_EQ(result.err, io_error + error + "\n") << what;
 }
 
-TEST(Faults, EveryOutputOnAFullDeviceOrAVanishedReaderIsAnIoError) {
+TEST(IoFaults, EveryOutputOnAFullDeviceOrAVanishedReaderIsAnIoError) {
     for (const Output& output : outputs) {
         if (output.covered_elsewhere) continue;
         ProcessOptions full = unlocked();
@@ -83,7 +83,7 @@ TEST(Faults, EveryOutputOnAFullDeviceOrAVanishedReaderIsAnIoError) {
     }
 }
 
-TEST(Faults, EveryOutputWithStandardOutputClosedIsAnIoError) {
+TEST(IoFaults, EveryOutputWithStandardOutputClosedIsAnIoError) {
     for (const Output& output : outputs) {
         const ProcessResult result = run_redirected(">&-", output.args);
         expect_io_error(result, "Bad file descriptor (os error 9)", output.what);
@@ -91,7 +91,7 @@ TEST(Faults, EveryOutputWithStandardOutputClosedIsAnIoError) {
     }
 }
 
-TEST(Faults, WithNowhereToWriteTheStatusStillTells) {
+TEST(IoFaults, WithNowhereToWriteTheStatusStillTells) {
     for (const Output& output : outputs) {
         const ProcessResult result = run_redirected(">/dev/full 2>/dev/full", output.args);
         EXPECT_EQ(result.signal, 0) << output.what;
@@ -106,7 +106,7 @@ struct LogCase {
     std::string error;
 };
 
-TEST(Faults, ALogFileThatCannotBeOpenedStopsBeforeTheRunOrListingStarts) {
+TEST(IoFaults, ALogFileThatCannotBeOpenedStopsBeforeTheRunOrListingStarts) {
     const ScratchDir scratch;
     const std::string plain_file = scratch.path("plain");
     std::ofstream(plain_file) << "a file, not a folder\n";
@@ -129,7 +129,7 @@ TEST(Faults, ALogFileThatCannotBeOpenedStopsBeforeTheRunOrListingStarts) {
     }
 }
 
-TEST(Faults, ALogFileThatCannotBeWrittenIsAnIoError) {
+TEST(IoFaults, ALogFileThatCannotBeWrittenIsAnIoError) {
     for (const Output& output : {outputs[1], outputs[2]}) {
         std::vector<std::string> args = output.args;
         args.insert(args.end(), {"--logfile", "/dev/full"});
@@ -138,7 +138,7 @@ TEST(Faults, ALogFileThatCannotBeWrittenIsAnIoError) {
     }
 }
 
-TEST(Faults, AnyTimeLimitTheSettingsAcceptHoldsForPassingTests) {
+TEST(IoFaults, AnyTimeLimitTheSettingsAcceptHoldsForPassingTests) {
     for (const std::string limits : {"1,10000000000000", "0,9223372036854775807",
                                      "18446744073709551615,18446744073709551615"}) {
         ProcessOptions options = unlocked();
@@ -183,7 +183,7 @@ ProcessResult run_with_files(const std::vector<std::pair<Where, std::string>>& p
     return test_support::run_process(args, options);
 }
 
-TEST(Faults, TwoReportFilesThatAreOneFileAreRefusedBeforeTheRun) {
+TEST(IoFaults, TwoReportFilesThatAreOneFileAreRefusedBeforeTheRun) {
     const ScratchDir scratch;
     const std::string report = scratch.path("report");
     const std::string link = scratch.path("link");
@@ -212,7 +212,7 @@ TEST(Faults, TwoReportFilesThatAreOneFileAreRefusedBeforeTheRun) {
     }
 }
 
-TEST(Faults, FilesThatCanBeSharedAreNotRefused) {
+TEST(IoFaults, FilesThatCanBeSharedAreNotRefused) {
     const ScratchDir scratch;
     const std::string log = scratch.path("log");
     const std::vector<std::vector<std::pair<Where, std::string>>> cases{
@@ -228,7 +228,7 @@ TEST(Faults, FilesThatCanBeSharedAreNotRefused) {
     EXPECT_NE(contents(log).find("ok " + note_test), std::string::npos) << contents(log);
 }
 
-TEST(Faults, AFifoWithoutAReaderIsAnErrorNotAHang) {
+TEST(IoFaults, AFifoWithoutAReaderIsAnErrorNotAHang) {
     const ScratchDir scratch;
     const std::string fifo = scratch.path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -246,7 +246,7 @@ TEST(Faults, AFifoWithoutAReaderIsAnErrorNotAHang) {
     }
 }
 
-TEST(Faults, AFifoWithAReaderTakesTheLog) {
+TEST(IoFaults, AFifoWithAReaderTakesTheLog) {
     const ScratchDir scratch;
     const std::string fifo = scratch.path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
