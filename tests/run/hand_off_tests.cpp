@@ -11,8 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>

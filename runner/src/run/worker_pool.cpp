@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "output/write_all.hpp"
 #include "failure/thread_name.hpp"
 #include "fatal.hpp"
+#include "output/write_all.hpp"
 #include "run/parker.hpp"
 
 namespace verdict {
