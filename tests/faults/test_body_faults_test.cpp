@@ -49,16 +49,16 @@ void expect_failed_run(const ProcessResult& result, const std::string& summary) 
 }
 
 TEST(DestructorCheck, FailsItsTestWithTheReportAndTheRunGoesOn) {
-    std::vector<std::string> failing{
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the thread sanitizer cannot follow a thread that ends without unwinding, "
+                    "as a given-up test's thread does: the run may hang under it";
+#endif
+    const std::vector<std::string> failing{
         "destructor_check_fails",
         "destructor_check_fails_while_unwinding",
         "fixture_destructor_check_fails",
+        "destructor_check_fails_on_a_test_thread",
     };
-#ifndef __SANITIZE_THREAD__
-    // The thread sanitizer never lets a join return on a thread that ended
-    // without its knowledge, as a given-up thread does.
-    failing.push_back("destructor_check_fails_on_a_test_thread");
-#endif
     std::vector<std::string> tests = failing;
     tests.push_back("passes");
     for (const char* threads : {"1", "3"}) {
