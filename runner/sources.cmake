@@ -42,6 +42,7 @@ set(VERDICT_RUNNER_SOURCES
     src/engine/engine_files.cpp
     src/engine/engine_settings.cpp
     src/events/listener_list.cpp
+    src/events/public_listener.cpp
     src/failure/backtrace.cpp
     src/failure/crash_report.cpp
     src/failure/fatal_signal.cpp

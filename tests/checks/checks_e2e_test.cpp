@@ -545,3 +545,69 @@ TEST(OwnMain, TakesItsOwnFlagsAndTheRunnerReadsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the two listeners of the listeners suite write, the leak checker's line
+// aside: the results, the failure text among them, and the counts.
+std::string listened_lines(bool with_leak) {
+    const std::string file = "listeners_suite.cpp";
+    std::string lines = "[terse] 5 tests\n[terse] PASS a_cleans_up\n[terse] PASS b_leaks_one\n";
+    if (with_leak) lines += "[leaks] b_leaks_one left 1 object(s)\n";
+    lines +=
+        "[terse] FAIL c_fails_a_check\n[terse] | before the check\n[terse] | \n"
+        "[terse] | thread 'c_fails_a_check' (ID) panicked at " +
+        position("fails", file) +
+        ":\n[terse] | assertion `left == right` failed\n[terse] |   left: 4\n"
+        "[terse] |  right: 5\n[terse] | " +
+        note + "[terse] FAIL d_should_panic (test did not panic as expected at " +
+        name_position(file, "VERDICT_TEST", "d_should_panic") +
+        ")\n[terse] SKIP e_not_today (flaky)\n"
+        "[terse] 2 passed, 2 failed, 1 ignored, 0 filtered out\n";
+    return lines;
+}
+
+SuiteRun run_listeners_suite(std::vector<std::string> args, bool isolated) {
+    args.insert(args.begin(), LISTENERS_SUITE);
+    args.insert(args.end(), {"--test-threads", "1"});
+    auto options = clean_options();
+    if (isolated) options.env["VERDICT_ISOLATE"] = "1";
+    const auto result = test_support::run_process(args, options);
+    return {without_thread_ids(result.out), without_thread_ids(result.err), result.status};
+}
+
+TEST(Listeners, HearEveryResultAfterTheReportInProcess) {
+    const SuiteRun result = run_listeners_suite({}, false);
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(result.err, listened_lines(true));
+    // The report on standard output is the runner's own, untouched.
+    EXPECT_TRUE(contains(result.out, "test result: FAILED. 2 passed; 2 failed; 1 ignored;"))
+        << result.out;
+    EXPECT_FALSE(contains(result.out, "[terse]")) << result.out;
+}
+
+TEST(Listeners, HearTheSameEventsFromTheSupervisorWhenIsolated) {
+    // The tests run in a worker process: the leak checker, in the supervisor,
+    // sees none of their objects, but every event reaches it.
+    const SuiteRun result = run_listeners_suite({}, true);
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(result.err, listened_lines(false));
+}
+
+TEST(Listeners, LeaveTheResultsToReadAfterARunThatPassed) {
+    for (const bool isolated : {false, true}) {
+        const SuiteRun result =
+            run_listeners_suite({"--skip", "c_fails", "--skip", "d_should"}, isolated);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::string after =
+            "[after] a_cleans_up PASS timed yes output 12\n"
+            "[after] b_leaks_one PASS timed yes output 0\n"
+            "[after] e_not_today SKIP timed no output 0\n";
+        EXPECT_TRUE(
+            result.err.ends_with("[terse] 2 passed, 0 failed, 1 ignored, 2 filtered out\n" + after))
+            << "isolated: " << isolated << '\n'
+            << result.err;
+    }
+}
+
+}  // namespace

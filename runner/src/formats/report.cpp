@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "events/public_listener.hpp"
 #include "formats/junit.hpp"
 #include "formats/log.hpp"
 #include "terminal/palette.hpp"
@@ -68,6 +69,8 @@ void Report::start_run(const EngineSettings& engine, std::size_t threads,
         listeners_.add(std::make_unique<JunitFormatter>(xml_context));
     }
     if (log_) listeners_.add(std::make_unique<LogFormatter>(log_->sink()));
+    // The user's listeners hear each event after every report has.
+    listeners_.add(make_public_listener());
     const std::optional<FileIdentity> xml =
         xml_copy_ ? std::optional(xml_copy_->identity()) : std::nullopt;
     refuse_shared_files(options_.logfile, identity(log_), engine, xml, console_);

@@ -12,8 +12,8 @@ namespace verdict {
 
 // The listeners a listing or run reports to, in the order they hear each
 // event: the format on standard output, the build engine's JUnit copy of a
-// run, and the log file. It owns the files they write, so it stays where it
-// is made.
+// run, the log file, and last the listeners the user added to a run. It owns the files they write,
+// so it stays where it is made.
 class Report {
   public:
     // Opens the log file, before any other file of the run, keeping what it
