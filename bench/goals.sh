@@ -41,16 +41,16 @@ export GOALS_FILE=$results/goals.jsonl
 
     # Goal 4: compile cost of realistic checks (bench/compile).
     if [ "${BENCH_COMPILE_ROUNDS:-3}" != 0 ]; then
-        echo "== compile cost, 500 tests x 3 realistic checks, -O2"
+        echo "== compile cost, 500 tests x 5 realistic checks, -O2"
         settle
         load compile
         "$root/bench/compile/compare.sh" "${BENCH_COMPILE_ROUNDS:-3}" realistic |
             tee "$results/compile.txt" || echo "  compile comparison did not run"
         ratio=$(sed -n 's/^verdict \/ doctest: \([0-9.]*\).*/\1/p' "$results/compile.txt")
-        verdict_s=$(awk '$1 == "verdict" { print $3 }' "$results/compile.txt")
-        catch_s=$(awk '$1 == "catch2" { print $3 }' "$results/compile.txt")
+        verdict_s=$(awk '$1 == "verdict" && $2 == "median" { print $3 }' "$results/compile.txt")
+        catch_s=$(awk '$1 == "catch2" && $2 == "median" { print $3 }' "$results/compile.txt")
         if [ -n "$ratio" ]; then
-            $stats goal "4 compile cost" "500 x 3 realistic checks, -O2, against doctest" \
+            $stats goal "4 compile cost" "500 x 5 realistic checks, -O2, against doctest" \
                 "$ratio x" "doctest, same checks" "$ratio" 0.5
             $stats goal "4 compile cost" "500 x 3 realistic checks, -O2, against Catch2" \
                 "$verdict_s s against $catch_s s" "Catch2, same checks" \
