@@ -52,7 +52,7 @@ export GOALS_FILE=$results/goals.jsonl
         if [ -n "$ratio" ]; then
             $stats goal "4 compile cost" "500 x 5 realistic checks, -O2, against doctest" \
                 "$ratio x" "doctest, same checks" "$ratio" 0.5
-            $stats goal "4 compile cost" "500 x 3 realistic checks, -O2, against Catch2" \
+            $stats goal "4 compile cost" "500 x 5 realistic checks, -O2, against Catch2" \
                 "$verdict_s s against $catch_s s" "Catch2, same checks" \
                 "$(python3 -c "print($verdict_s / $catch_s)")" 0.999
         fi
