@@ -65,8 +65,7 @@ class PublicListener final : public Listener {
   public:
     void run_start(const RunStart& start) override {
         user_listeners().results.clear();
-        const RunStartInfo info{start.test_count, start.shuffle_seed};
-        for (const auto& listener : user_listeners().listeners) listener->on_run_start(info);
+        for (const auto& listener : user_listeners().listeners) listener->on_run_start(start);
     }
 
     void test_start(const TestDescriptor& test) override {

@@ -6,15 +6,12 @@
 #include <optional>
 
 #include "events/outcome.hpp"
+#include "verdict/listener.hpp"
 
 namespace verdict {
 
-// A run begins: how many tests it holds, and the seed of their order when
-// they are shuffled.
-struct RunStart {
-    std::size_t test_count = 0;
-    std::optional<std::uint64_t> shuffle_seed;
-};
+// A run begins: the same value the public listeners hear.
+using RunStart = RunStartInfo;
 
 // The counts of a run, as the run_end event gives them. Only counts: a
 // listener that shows names or output at the end keeps them from the results.
