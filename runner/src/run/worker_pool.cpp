@@ -11,6 +11,7 @@
 
 #include "failure/thread_name.hpp"
 #include "fatal.hpp"
+#include "output/held_output.hpp"
 #include "output/write_all.hpp"
 #include "run/parker.hpp"
 
@@ -34,6 +35,10 @@ constexpr auto share_from = std::chrono::microseconds(10);
 // bounds the processor time lost to a long test among short ones, and the
 // idle worker's wake-ups while they run.
 constexpr auto long_after = std::chrono::microseconds(100);
+
+// How long the name of a running test may stay held back (see
+// held_output.hpp): no one watching a run sees the difference.
+constexpr auto held_at_most = std::chrono::milliseconds(10);
 
 std::unique_lock<std::mutex> lock_soon(std::mutex& mutex) {
     std::unique_lock lock(mutex, std::try_to_lock);
@@ -315,9 +320,15 @@ bool WorkerPool::run(std::size_t threads) {
             continue;
         }
         const auto due = shared.steps->next_warning();
+        auto wake = due;
+        if (holding_output()) {
+            const auto release = Clock::now() + held_at_most;
+            if (!wake || release < *wake) wake = release;
+        }
         lock.unlock();
-        shared.main.park(due);
+        shared.main.park(wake);
         lock.lock();
+        if (holding_output()) release_held_output();
         if (due && !shared.stopped && RunSteps::Clock::now() >= *due) shared.steps->warn_overdue();
     }
     if (shared.error) std::rethrow_exception(shared.error);
