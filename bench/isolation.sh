@@ -1,45 +1,67 @@
 #!/usr/bin/env bash
-# Isolated against in-process runs of the trivial suite: 10,000 empty tests
-# (BENCH_TESTS), to /dev/null, with hyperfine, paired in rounds; then the
-# cost of one crash among them, in wall time and in workers started.
-# Usage: isolation.sh [BUILD_DIR]   (a Release build with the benchmarks)
+# The figures of the isolated mode (VERDICT_ISOLATE=1), each paired with the
+# in-process run it is measured against, on a quiet machine:
+#   - 10,000 trivial tests, isolated against in-process (at most 3 x);
+#   - the mixed suite of 2,000 tests, isolated against in-process (at most
+#     1.15 x), and against ctest -j2 running one process per test (0.1 x);
+#   - one crash among 10,000 trivial tests: the time it adds, and the
+#     workers started (one restart).
+# Usage: bench/isolation.sh [BUILD_DIR]    (default build-bench)
+#   BENCH_ROUNDS (3) rounds of BENCH_RUNS (5) runs for the trivial rows;
+#   BENCH_MIXED_ROUNDS (3) of BENCH_MIXED_RUNS (3) for the mixed suite.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build-bench}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build-bench}")
 rounds=${BENCH_ROUNDS:-3}
 runs=${BENCH_RUNS:-5}
-suite=$build/bench/bench_trivial_verdict
-export BENCH_TESTS=${BENCH_TESTS:-10000}
-[ -x "$suite" ] || cmake --build "$build" --target bench_trivial_verdict >/dev/null
-results=$build/bench-results
-mkdir -p "$results"
+results=$build/isolation-results
+export BENCH_SETTLE=${BENCH_SETTLE:-90}
+. "$root/bench/lib.sh"
+bench_build bench_trivial_verdict bench_timed_gtest bench_mixed_verdict
+export GOALS_FILE=$results/goals.jsonl
 
-echo "load before: $(cut -d' ' -f1 /proc/loadavg)"
-for round in $(seq "$rounds"); do
-    hyperfine --style none -N --warmup 2 --runs "$runs" \
-        --export-json "$results/isolation-$round.json" \
-        -n in-process "env VERDICT_ISOLATE=0 $suite" \
-        -n isolated "env VERDICT_ISOLATE=1 $suite" \
-        -n "isolated, 1 crash" "env VERDICT_ISOLATE=1 BENCH_CRASH_AT=5000 $suite" \
-        >/dev/null || true
-    python3 - "$results/isolation-$round.json" "$round" <<'PY'
-import json, statistics, sys
-runs = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
-base = runs["in-process"]
-print("round %s: in-process %.1f ms; isolated %.1f ms (%.2f x); with one crash %.1f ms (%.2f x); target isolated <= 3 x"
-      % (sys.argv[2], base * 1e3, runs["isolated"] * 1e3, runs["isolated"] / base,
-         runs["isolated, 1 crash"] * 1e3, runs["isolated, 1 crash"] / base))
-PY
-done
-echo "load after: $(cut -d' ' -f1 /proc/loadavg)"
+{
+    echo "date: $(date '+%Y-%m-%d %H:%M %Z'); $(nproc) cores; $(uname -srm)"
+    echo "tree: $(git -C "$root" log -1 --format='%h %s')"
+    export BENCH_TESTS=10000
+    suite=$bin/bench_trivial_verdict
 
-# Workers started for a run with one crash: each is one exec of the suite
-# besides the runner's own.
-if command -v strace >/dev/null; then
+    GOAL_ROW="10,000 trivial tests, isolated" GOAL_NAME=isolation \
+        GOAL_AGAINST="in-process, default threads, paired rounds" GOAL_LIMIT=3 \
+        pair isolation_trivial ratio no "env VERDICT_ISOLATE=1 $suite" \
+        "env VERDICT_ISOLATE=0 $suite"
+
+    GOAL_ROW="10,000 trivial tests, one crashing, isolated" GOAL_NAME=isolation \
+        GOAL_AGAINST="the same run without the crash, paired rounds" GOAL_LIMIT=1.15 PAIR_FAILS=1 \
+        pair isolation_one_crash ratio no "env VERDICT_ISOLATE=1 BENCH_CRASH_AT=5000 $suite" \
+        "env VERDICT_ISOLATE=1 $suite"
+    # Workers started for a run with one crash: each is one exec of the
+    # suite besides the runner's own.
     trace=$(mktemp)
     VERDICT_ISOLATE=1 BENCH_CRASH_AT=5000 strace -f -qq -e trace=execve -o "$trace" \
         "$suite" >/dev/null 2>&1 || true
-    execs=$(grep -c 'execve(' "$trace")
+    workers=$(($(grep -c 'execve(' "$trace") - 1))
     rm -f "$trace"
-    echo "one crash in $BENCH_TESTS tests: $((execs - 1)) workers started (target: 2, the first and one restart)"
-fi
+    echo "  one crash in $BENCH_TESTS tests: $workers workers started"
+    # A count, which no load moves.
+    GOAL_LOAD=0 $stats goal "isolation" "workers started for one crash in 10,000 tests" \
+        "$workers (the first and one restart)" "strace of the run" "$workers" 2
+
+    BENCH_ITERS_PER_MS=$(BENCH_CALIBRATE=1 BENCH_WORK_MS=1 "$bin/bench_timed_gtest")
+    export BENCH_ITERS_PER_MS
+    echo "(mixed suite: $BENCH_ITERS_PER_MS loop iterations per ms, calibrated once)"
+    GOAL_ROW="mixed suite, 2,000 tests, isolated" GOAL_NAME=isolation \
+        GOAL_AGAINST="in-process, default threads, paired rounds" GOAL_LIMIT=1.15 \
+        rounds=${BENCH_MIXED_ROUNDS:-3} runs=${BENCH_MIXED_RUNS:-3} \
+        pair isolation_mixed ratio no "env VERDICT_ISOLATE=1 $bin/bench_mixed_verdict" \
+        "env VERDICT_ISOLATE=0 $bin/bench_mixed_verdict"
+
+    per_process_table
+
+    echo
+    echo "== the isolation goals"
+    $stats table "$GOALS_FILE"
+    if [ ${#loaded_tables[@]} -gt 0 ]; then
+        echo "LOADED tables (load above 1.5): ${loaded_tables[*]}"
+    fi
+} | tee "$results/summary.txt"

@@ -8,6 +8,7 @@ command -v hyperfine >/dev/null || missing+=(hyperfine)
 command -v valgrind >/dev/null || missing+=(valgrind)
 [ -x /usr/bin/time ] || missing+=(time)
 command -v python3 >/dev/null || missing+=(python3)
+command -v strace >/dev/null || missing+=(strace)
 if [ ${#missing[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -64,10 +65,12 @@ settle() {
 # pair NAME MODE SHELL RUNNER_COMMAND TWIN_COMMAND [OUTPUT]: rounds of
 # hyperfine, runner then twin. SHELL "no" runs the commands without a shell
 # (hyperfine then needs no correction for it, which matters below 5 ms).
-# OUTPUT is hyperfine's --output: null (the default) or pipe.
+# OUTPUT is hyperfine's --output: null (the default) or pipe. With
+# PAIR_FAILS=1 a command may end with a failure status.
 pair() {
     local name=$1 mode=$2 shell=$3 runner=$4 twin=$5 output=${6:-null} files=() options=()
     [ "$shell" = no ] && options+=(--shell=none)
+    [ "${PAIR_FAILS:-0}" = 1 ] && options+=(--ignore-failure)
     echo "== $name"
     echo "  runner: $runner"
     echo "  twin:   $twin"
@@ -204,9 +207,10 @@ memory_per_test() {
 
 # per_process_table: the mixed suite one process per test, as a build
 # engine's test driver runs it (ctest -j2), against one in-process run with
-# default threads. Needs BENCH_ITERS_PER_MS (mixed_table sets it).
+# default threads, and one isolated run (VERDICT_ISOLATE=1) with a goals row
+# for it. Needs BENCH_ITERS_PER_MS (mixed_table sets it).
 per_process_table() {
-    local dir=$results/per-process name start end
+    local dir=$results/per-process name start end ctest_s isolated=()
     mkdir -p "$dir"
     "$bin/bench_mixed_verdict" --list | sed -n 's/: test$//p' | while read -r name; do
         echo "add_test($name \"$bin/bench_mixed_verdict\" --exact $name)"
@@ -217,11 +221,25 @@ per_process_table() {
     start=$(date +%s.%N)
     ctest --test-dir "$dir" -j2 -Q || echo "  ctest reported failures"
     end=$(date +%s.%N)
-    echo "  ctest -j2: $(python3 -c "print('%.1f s' % ($end - $start))")"
+    ctest_s=$(python3 -c "print($end - $start)")
+    echo "  ctest -j2: $(python3 -c "print('%.1f s' % $ctest_s)")"
     start=$(date +%s.%N)
     "$bin/bench_mixed_verdict" >/dev/null
     end=$(date +%s.%N)
     echo "  one process, default threads: $(python3 -c "print('%.2f s' % ($end - $start))")"
+    for _ in 1 2 3; do
+        start=$(date +%s.%N)
+        VERDICT_ISOLATE=1 "$bin/bench_mixed_verdict" >/dev/null
+        end=$(date +%s.%N)
+        isolated+=("$(python3 -c "print($end - $start)")")
+    done
+    local median
+    median=$(python3 -c "import statistics, sys; print(statistics.median(map(float, sys.argv[1:])))" \
+        "${isolated[@]}")
+    echo "  isolated, default threads (median of 3): $(python3 -c "print('%.2f s' % $median)")"
+    $stats goal "isolation" "mixed suite, 2,000 tests, isolated, against one process per test" \
+        "$(python3 -c "print('%.3f x: %.2f s against %.1f s' % ($median / $ctest_s, $median, $ctest_s))")" \
+        "ctest -j2, one process per test" "$(python3 -c "print($median / $ctest_s)")" 0.1
     load
 }
 

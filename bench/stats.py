@@ -66,9 +66,17 @@ def hyperfine(mode, files):
         print("  %s slowest/fastest by round: %s%s" % (
             label, " ".join("%.2f" % s for s in spreads),
             "" if max(spreads) <= 1.5 else "  (above 1.5)"))
+    # GOAL_ROW adds a goals row: the trivial tests' goal unless GOAL_NAME,
+    # GOAL_AGAINST and GOAL_LIMIT name another, which has no stability row.
     row = os.environ.get("GOAL_ROW")
     if row and mode == "ratio":
         ratio = statistics.median(runner) / statistics.median(twin)
+        name = os.environ.get("GOAL_NAME")
+        if name:
+            goal(name, row, "%.3f x: %.4g ms against %.4g ms" % (
+                ratio, statistics.median(runner), statistics.median(twin)),
+                os.environ["GOAL_AGAINST"], ratio, float(os.environ["GOAL_LIMIT"]))
+            return
         medians = [statistics.median(r[0]) for r in rounds]
         spread = max(medians) / min(medians)
         goal("2 trivial tests", row, "%.3f x" % ratio, "GoogleTest, paired rounds", ratio, 1.0)

@@ -73,6 +73,7 @@ set(VERDICT_RUNNER_SOURCES
     src/isolation/worker.cpp
     src/main.cpp
     src/output/colours.cpp
+    src/output/held_output.cpp
     src/output/output_file.cpp
     src/output/sink.cpp
     src/output/write_all.cpp

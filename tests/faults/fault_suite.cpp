@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "misbehaviour.hpp"
@@ -130,6 +132,28 @@ VERDICT_TEST(crash_noexcept) {
     throw_through_noexcept();
 }
 
+// Alone, with no bystander to wait for.
+VERDICT_TEST(crash_segfault_alone) {
+    touch_forbidden_page();
+}
+
+// Runs until its own name line is in the file standard output goes to
+// (FAULT_SUITE_OUT), for ten seconds at most: a test that runs long shows
+// its name while it runs.
+VERDICT_TEST(sees_its_name_while_it_runs) {
+    const char* path = std::getenv("FAULT_SUITE_OUT");
+    VERDICT_CHECK(path != nullptr, "FAULT_SUITE_OUT names standard output's file");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < end) {
+        std::ifstream file(path);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        shown = text.find("test sees_its_name_while_it_runs ... ") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    VERDICT_CHECK(shown, "the name was written while the test ran");
+}
+
 VERDICT_TEST(spoils_streams) {
     spoil(std::cout);
     spoil(std::cerr);
@@ -158,6 +182,7 @@ int main(int argc, char** argv) {
         &runs_out_of_memory_test,   &bystander_test,
         &crash_segfault_test,       &crash_abort_test,
         &crash_stack_overflow_test, &crash_noexcept_test,
+        &crash_segfault_alone_test, &sees_its_name_while_it_runs_test,
         &spoils_streams_test,       &streams_are_plain_test,
         &sigpipe_is_default_test,
     };

@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,31 @@ TEST(FatalSignal, NamesEveryRunningTestAndStillEndsByTheSignal) {
                 contains(result.err, "error: test `bystander` was running at " + c.name + "\n"));
         }
     }
+}
+
+// With one test thread a test's name line is held back while the test is
+// short; a test that runs long, or crashes, still shows it.
+TEST(NameLine, ShowsWhileItsTestRunsLongAndBeforeACrashReport) {
+    const std::string path = testing::TempDir() + "fault_suite_out.txt";
+    std::ofstream{path, std::ios::trunc}.close();
+    ProcessOptions options = clean_options();
+    options.stdout_path = path;
+    options.env["FAULT_SUITE_OUT"] = path;
+    const ProcessResult waits = run_suite(
+        {"--exact", "sees_its_name_while_it_runs", "prints_with_printf", "--test-threads", "1"},
+        options);
+    std::ifstream file(path);
+    const std::string out{std::istreambuf_iterator<char>(file), {}};
+    SCOPED_TRACE(out + waits.err);
+    EXPECT_EQ(waits.status, 0);
+    EXPECT_TRUE(contains(out, "test sees_its_name_while_it_runs ... ok\n"));
+    EXPECT_TRUE(contains(out, "test prints_with_printf ... printed with printf\nok\n"));
+
+    const ProcessResult crash = run_suite(
+        {"--exact", "crash_segfault_alone", "--test-threads", "1"}, without_sanitizer_handlers());
+    SCOPED_TRACE(crash.out + crash.err);
+    EXPECT_EQ(crash.signal, SIGSEGV);
+    EXPECT_TRUE(crash.out.ends_with("test crash_segfault_alone ... ")) << crash.out;
 }
 
 TEST(StreamState, ATestsChangesDoNotReachTheNextTest) {

@@ -165,6 +165,42 @@ TEST(WorkerPool, TheMainThreadWarnsWhenAWarningFallsDueWhileTestsRun) {
     EXPECT_FALSE(steps.overlapped);
 }
 
+// Each of the first `threads - 1` tests waits until the last has started:
+// the run ends only if a test that runs long lets idle workers take the
+// tests after it.
+TEST(WorkerPool, TestsThatWaitOnLaterOnesBringInEveryWorker) {
+    for (const std::size_t threads : {2U, 4U}) {
+        static std::atomic<bool> last_started;
+        last_started = false;
+        class Waiting final : public RunSteps {
+          public:
+            explicit Waiting(std::size_t count) : count_(count) {}
+            std::optional<Job> next() override {
+                if (started_ == count_) return std::nullopt;
+                ++started_;
+                return Job{started_ - 1, started_ == count_ ? &last_ : &waits_};
+            }
+            bool record(std::size_t, TestResult) override { return true; }
+            std::optional<Clock::time_point> next_warning() const override { return std::nullopt; }
+            void warn_overdue() override {}
+
+          private:
+            std::size_t count_;
+            std::size_t started_ = 0;
+            const TestDescriptor waits_ = named("waits", [] {
+                while (!last_started.load()) std::this_thread::sleep_for(100us);
+                return BodyResult::success();
+            });
+            const TestDescriptor last_ = named("last", [] {
+                last_started.store(true);
+                return BodyResult::success();
+            });
+        } steps(threads);
+        WorkerPool pool({}, steps, nullptr);
+        EXPECT_TRUE(pool.run(threads)) << threads << " threads";
+    }
+}
+
 TEST(SpinUntil, SeesAnotherThreadsStoreOrGivesUpAtTheLimit) {
     std::atomic<bool> ready{false};
     std::thread setter([&] {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "failure/running_tests.hpp"
+#include "output/held_output.hpp"
 #include "output/write_all.hpp"
 
 namespace verdict {
@@ -157,6 +158,8 @@ void write_crash_report(std::string_view own, std::string_view others,
     if (const char* path = file_to_remove.exchange(nullptr, std::memory_order_acq_rel)) {
         static_cast<void>(::unlink(path));
     }
+    // The name line of the running test, when it was held back.
+    release_held_output_at_crash();
     Naming naming{own, others, event};
     name_running_tests(naming);
     write_kept_failures();

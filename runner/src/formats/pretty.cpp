@@ -8,8 +8,12 @@
 namespace verdict {
 
 void PrettyFormatter::test_start(const TestDescriptor& test) {
-    // With one thread the name shows while the test runs, so a hang names itself.
-    if (context().single_thread) out().write(name_part(test));
+    // With one thread the name shows while the test runs, so a hang names
+    // itself; held back a moment, it goes out with the result of a short
+    // test. Output that is not captured must find it written already.
+    if (!context().single_thread) return;
+    const std::string name = name_part(test);
+    if (context().options->nocapture || !out().hold(name)) out().write(name);
 }
 
 void PrettyFormatter::test_result(const TestResult& result) {

@@ -1,8 +1,10 @@
 #include "output/sink.hpp"
 
 #include "failure/fatal_signal.hpp"
+#include "output/held_output.hpp"
 #include "output/write_all.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -26,20 +28,46 @@ std::string describe_errno(int error) {
 }
 
 void Sink::write(std::string_view bytes) const {
-    flush_pending_stdio();
-    const ReportWrite writing;
-    check(write_all(fd_, bytes));
+    std::array<iovec, 2> pieces{iovec{}, iovec{const_cast<char*>(bytes.data()), bytes.size()}};
+    write_after_held(pieces);
 }
 
 void Sink::write(std::span<const std::string> pieces) const {
     std::vector<iovec> vectors;
-    vectors.reserve(pieces.size());
+    vectors.reserve(pieces.size() + 1);
+    vectors.push_back({});  // room for what is held
     for (const std::string& piece : pieces) {
         vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
     }
-    flush_pending_stdio();
+    write_after_held(vectors);
+}
+
+bool Sink::hold(std::string_view bytes) const {
+    return hold_output(fd_, bytes);
+}
+
+void Sink::write_after_held(std::span<iovec> pieces) const {
+    const std::string_view held = held_output(fd_);
+    if (held.empty()) {
+        flush_pending_stdio();
+        const ReportWrite writing;
+        check(write_all(fd_, pieces));
+        return;
+    }
     const ReportWrite writing;
-    check(write_all(fd_, vectors));
+    if (stdio_pending()) {
+        // What the program printed while the bytes were held comes after them.
+        const int error = write_all(fd_, held);
+        forget_held_output();
+        check(error);
+        flush_pending_stdio();
+        check(write_all(fd_, pieces.subspan(1)));
+        return;
+    }
+    pieces.front() = {const_cast<char*>(held.data()), held.size()};
+    const int error = write_all(fd_, pieces);
+    forget_held_output();
+    check(error);
 }
 
 }  // namespace verdict

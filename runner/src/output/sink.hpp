@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/uio.h>
+
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -30,7 +32,15 @@ class Sink {
     // the system allows.
     void write(std::span<const std::string> pieces) const;
 
+    // Keeps `bytes` back to go out with the next write (see held_output.hpp);
+    // false when the caller must write them now.
+    [[nodiscard]] bool hold(std::string_view bytes) const;
+
   private:
+    // Writes `pieces` after what is held, into whose room, `pieces[0]`, it
+    // goes; without anything held, that piece stays empty.
+    void write_after_held(std::span<iovec> pieces) const;
+
     int fd_;
 };
 

@@ -76,6 +76,10 @@ void discard_pipe_signal() noexcept {
     static_cast<void>(sigtimedwait(&pipe, nullptr, &now));
 }
 
+bool stdio_pending() noexcept {
+    return __fpending(stdout) != 0 || __fpending(stderr) != 0;
+}
+
 void flush_pending_stdio() noexcept {
     for (std::FILE* file : {stdout, stderr}) {
         // Read without the stream's lock: a test printing at this moment

@@ -57,6 +57,9 @@ void discard_pipe_signal() noexcept;
 // the streams' locks: not for signal handlers.
 void flush_pending_stdio() noexcept;
 
+// Whether C stdio's standard output or error holds output not yet written.
+[[nodiscard]] bool stdio_pending() noexcept;
+
 // What write_all returns when the system took no byte and gave no error.
 inline constexpr int wrote_nothing = -1;
 

@@ -8,6 +8,7 @@
 #include "failure/crash_report.hpp"
 #include "failure/fatal_signal.hpp"
 #include "failure/test_state.hpp"
+#include "output/held_output.hpp"
 #include "run/outcome_rules.hpp"
 #include "run/test_thread.hpp"
 #include "run/worker_pool.hpp"
@@ -149,6 +150,9 @@ bool run_tests(const RunSetup& setup, Selection selection) {
     RunOrder order = order_for_run(setup, std::move(selection));
     const std::size_t plain_count = order.plain_count;
 
+    // With one test thread the pretty report may hold a test's name back.
+    std::optional<OutputHolding> holding;
+    if (setup.threads == 1) holding.emplace();
     Runner runner(setup, std::move(order.tests));
     runner.summary().total = total;
     runner.summary().filtered_out = filtered_out;

@@ -42,10 +42,12 @@ class RunSteps {
 
 // Runs tests on up to `threads` worker threads. A worker that finishes a
 // test reports it and takes the next one itself: a result never waits for
-// another thread to carry it, a short test costs no wake-up, and the main
-// thread sleeps until the range is done. Workers are reused because starting
-// a thread costs more than most tests; each running test still has a thread
-// of its own, named after it.
+// another thread to carry it, and the main thread sleeps until the range is
+// done. Tests that take a few microseconds run on one worker at a time, since
+// passing the run's state between processors would cost more than they do;
+// the others join once a test runs long, or while tests are long enough to
+// share. Workers are reused because starting a thread costs more than most
+// tests; each running test still has a thread of its own, named after it.
 class WorkerPool {
   public:
     // `descriptors` holds what the jobs point at: abandoned workers keep it
