@@ -50,7 +50,8 @@ class Runner final : public RunSteps {
             const TestDescriptor& test = (*tests_)[index];
             setup_.listener->test_start(test);
             if (skipped(test)) {
-                record(index, TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}});
+                record(index,
+                       TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}, std::nullopt});
                 continue;
             }
             running_.push_back({index, Clock::now() + slow_test_warning_delay, !warn_});
