@@ -41,6 +41,7 @@ set(VERDICT_RUNNER_SOURCES
     src/checks/throws.cpp
     src/engine/engine_files.cpp
     src/engine/engine_settings.cpp
+    src/events/kept_results.cpp
     src/events/listener_list.cpp
     src/events/public_listener.cpp
     src/failure/backtrace.cpp

@@ -74,7 +74,7 @@ class RecordingSink {
 inline verdict::TestResult result_of(const verdict::TestDescriptor& test, verdict::Outcome outcome,
                                      std::string output = {},
                                      std::optional<std::chrono::nanoseconds> time = {}) {
-    return {&test, std::move(outcome), time, verdict::OutputBuffer(output)};
+    return {&test, std::move(outcome), time, verdict::OutputBuffer(output), time};
 }
 
 }  // namespace format_test

@@ -26,6 +26,7 @@ std::vector<WireEvent> sample_events() {
     finished.test = 7;
     finished.outcome = Outcome(OutcomeKind::FailedWithNote, "a note", {1, 2, 3});
     finished.exec_ns = 123456789;
+    finished.duration_ns = 123456999;
     finished.text = std::string(100'000, 'x');
     WireEvent ended;
     ended.kind = WireEvent::Kind::Ended;
@@ -44,6 +45,7 @@ void expect_same(const WireEvent& got, const WireEvent& sent) {
     EXPECT_EQ(got.outcome.bench.deviation_ns, sent.outcome.bench.deviation_ns);
     EXPECT_EQ(got.outcome.bench.total_ns, sent.outcome.bench.total_ns);
     EXPECT_EQ(got.exec_ns, sent.exec_ns);
+    EXPECT_EQ(got.duration_ns, sent.duration_ns);
     EXPECT_EQ(got.text, sent.text);
 }
 

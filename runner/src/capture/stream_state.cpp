@@ -34,39 +34,54 @@ struct StreamWatchers {
     }
 
     // Puts back the field where it differs from the baseline and no running
-    // test can have changed it.
+    // test can have changed it; whether it did.
     template <class Field, class Apply>
-    static void settle(std::size_t stream, const StreamState& now, Field StreamState::*field,
+    static bool settle(std::size_t stream, const StreamState& now, Field StreamState::*field,
                        Apply apply) {
         const Field& base = baseline[stream].*field;
-        if (now.*field == base || !nobody_changed(stream, field, now.*field)) return;
+        if (now.*field == base || !nobody_changed(stream, field, now.*field)) return false;
         apply(base);
+        return true;
     }
 
     // The buffer first, as setting it clears the error state; the error
-    // state before the exceptions mask, so that neither throws.
-    static void settle(std::size_t index) {
+    // state before the exceptions mask, so that neither throws. Returns the
+    // stream's state after.
+    static StreamState settle(std::size_t index) {
         std::ostream& stream = *standard_streams()[index];
-        const StreamState now = StreamState::of(stream);
-        settle(index, now, &StreamState::buffer, [&](auto v) { stream.rdbuf(v); });
-        settle(index, now, &StreamState::tie, [&](auto v) { stream.tie(v); });
-        settle(index, now, &StreamState::locale, [&](const auto& v) { stream.imbue(v); });
-        settle(index, now, &StreamState::flags, [&](auto v) { stream.flags(v); });
-        settle(index, now, &StreamState::precision, [&](auto v) { stream.precision(v); });
-        settle(index, now, &StreamState::width, [&](auto v) { stream.width(v); });
-        settle(index, now, &StreamState::fill, [&](auto v) { stream.fill(v); });
-        settle(index, now, &StreamState::state, [&](auto v) { stream.clear(v); });
-        settle(index, now, &StreamState::exceptions, [&](auto v) { stream.exceptions(v); });
+        StreamState now = StreamState::of(stream);
+        bool put_back = false;
+        try {
+            put_back |= settle(index, now, &StreamState::buffer, [&](auto v) { stream.rdbuf(v); });
+            put_back |= settle(index, now, &StreamState::tie, [&](auto v) { stream.tie(v); });
+            put_back |=
+                settle(index, now, &StreamState::locale, [&](const auto& v) { stream.imbue(v); });
+            put_back |= settle(index, now, &StreamState::flags, [&](auto v) { stream.flags(v); });
+            put_back |=
+                settle(index, now, &StreamState::precision, [&](auto v) { stream.precision(v); });
+            put_back |= settle(index, now, &StreamState::width, [&](auto v) { stream.width(v); });
+            put_back |= settle(index, now, &StreamState::fill, [&](auto v) { stream.fill(v); });
+            put_back |= settle(index, now, &StreamState::state, [&](auto v) { stream.clear(v); });
+            put_back |=
+                settle(index, now, &StreamState::exceptions, [&](auto v) { stream.exceptions(v); });
+        } catch (const std::ios_base::failure&) {
+            // A mask a running test keeps met the state put back; the
+            // state stays as it was put.
+            put_back = true;
+        }
+        if (put_back) now = StreamState::of(stream);
+        return now;
     }
 
-    static void settle_all() noexcept {
-        if (!baseline_taken.load(std::memory_order_acquire)) return;
+    // Settles every stream; `found`, when given, gets each one's state after.
+    static void settle_all(std::array<StreamState, 3>* found = nullptr) noexcept {
+        const bool settling = baseline_taken.load(std::memory_order_acquire);
         for (std::size_t i = 0; i < baseline.size(); ++i) {
-            try {
-                settle(i);
-            } catch (const std::ios_base::failure&) {
-                // A mask a running test keeps met the state put back; the
-                // state stays as it was put.
+            if (settling) {
+                StreamState after = settle(i);
+                if (found != nullptr) (*found)[i] = std::move(after);
+            } else if (found != nullptr) {
+                (*found)[i] = StreamState::of(*standard_streams()[i]);
             }
         }
     }
@@ -87,9 +102,7 @@ void take_stream_baseline() {
 
 StreamWatch::StreamWatch() noexcept {
     const std::lock_guard guard(StreamWatchers::lock);
-    StreamWatchers::settle_all();
-    const auto streams = standard_streams();
-    for (std::size_t i = 0; i < streams.size(); ++i) found_[i] = StreamState::of(*streams[i]);
+    StreamWatchers::settle_all(&found_);
     next_ = StreamWatchers::first;
     if (next_ != nullptr) next_->previous_ = this;
     StreamWatchers::first = this;

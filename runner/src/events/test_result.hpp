@@ -15,8 +15,12 @@ struct TestResult {
     // The run's own descriptor, which outlives the run's events.
     const TestDescriptor* test = nullptr;
     Outcome outcome;
+    // What the formats print: the run time, when the run times its tests.
     std::optional<std::chrono::nanoseconds> exec_time;
     OutputBuffer output;  // captured bytes, as the test wrote them
+    // How long the test ran, measured whether or not the run times tests;
+    // none for a test that never ran.
+    std::optional<std::chrono::nanoseconds> duration;
 };
 
 }  // namespace verdict

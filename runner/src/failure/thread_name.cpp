@@ -17,7 +17,12 @@ thread_local std::string system_name;
 }  // namespace
 
 void set_current_thread_name(std::string_view name) {
-    thread_name = std::string(name);
+    // A reused thread keeps the room of its last name.
+    if (thread_name) {
+        thread_name->assign(name);
+    } else {
+        thread_name.emplace(name);
+    }
     // Linux keeps at most 15 bytes of a thread's name.
     const std::string_view short_name = name.substr(0, 15);
     if (short_name == system_name) return;

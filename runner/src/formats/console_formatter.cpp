@@ -66,17 +66,29 @@ void ConsoleFormatter::keep(const TestResult& result) {
 }
 
 std::string ConsoleFormatter::name_part(const TestDescriptor& test) const {
-    std::string part = "test ";
-    part += test.name;
+    constexpr std::string_view head = "test ";
+    constexpr std::string_view mode_head = " - ";
+    constexpr std::string_view tail = " ... ";
+    // Room for the result word that may follow on the line, in colour.
+    constexpr std::size_t room_after = 16;
+    std::size_t padding = 0;
     if (is_benchmark(test.body) && options().run_benchmarks &&
         test.name.size() < context_.bench_name_width) {
-        part.append(context_.bench_name_width - test.name.size(), ' ');
+        padding = context_.bench_name_width - test.name.size();
     }
-    if (const std::string_view mode = mode_of(test); !mode.empty()) {
-        part += " - ";
+    const std::string_view mode = mode_of(test);
+    std::string part;
+    // Most names are past the string's own room: one allocation, not two.
+    part.reserve(head.size() + test.name.size() + padding + mode_head.size() + mode.size() +
+                 tail.size() + room_after);
+    part += head;
+    part += test.name;
+    part.append(padding, ' ');
+    if (!mode.empty()) {
+        part += mode_head;
         part += mode;
     }
-    part += " ... ";
+    part += tail;
     return part;
 }
 

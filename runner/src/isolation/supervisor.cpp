@@ -332,11 +332,11 @@ class Supervisor {
         if (flight != turn.flying.end()) turn.flying.erase(flight);
         turn.finished[event.test] = true;
         const Pending& pending = batch[event.test];
-        std::optional<std::chrono::nanoseconds> exec_time;
-        if (event.exec_ns) exec_time = std::chrono::nanoseconds(*event.exec_ns);
-        TestResult result{&tests_[pending.test], std::move(event.outcome), exec_time,
-                          with_note(pending.note, event.text)};
-        return file(std::move(result));
+        const auto nanoseconds = [](std::optional<std::int64_t> count) {
+            return count ? std::optional(std::chrono::nanoseconds(*count)) : std::nullopt;
+        };
+        return file({&tests_[pending.test], std::move(event.outcome), nanoseconds(event.exec_ns),
+                     with_note(pending.note, event.text), nanoseconds(event.duration_ns)});
     }
 
     // Files a result; false when fail-fast stops the run.
@@ -427,7 +427,12 @@ class Supervisor {
                 announced_[left[i].test] = true;
                 setup_.listener->test_start(test);
             }
-            if (!file({&test, {OutcomeKind::FailedWithNote, reason}, std::nullopt, {}}))
+            // It never ran: it took no time.
+            if (!file({&test,
+                       {OutcomeKind::FailedWithNote, reason},
+                       std::nullopt,
+                       {},
+                       std::chrono::nanoseconds{0}}))
                 return true;
         }
         return false;
@@ -443,14 +448,16 @@ class Supervisor {
     // Files the failure of a test that ended its worker; true when fail-fast
     // stops the run.
     bool charge(const std::vector<Pending>& batch, Flight& flight, const std::string& reason) {
+        const std::chrono::nanoseconds ran = Clock::now() - flight.started;
         std::optional<std::chrono::nanoseconds> exec_time;
-        if (setup_.options->time_options) exec_time = Clock::now() - flight.started;
+        if (setup_.options->time_options) exec_time = ran;
         OutputBuffer output = with_note(batch[flight.place].note, {});
         flight.output.for_each_chunk([&](std::string_view chunk) { output.append(chunk); });
         return !file({&tests_[batch[flight.place].test],
                       {OutcomeKind::FailedWithNote, reason},
                       exec_time,
-                      std::move(output)});
+                      std::move(output),
+                      ran});
     }
 
     void charge_interrupted(const std::vector<Pending>& batch, Turn& turn) {

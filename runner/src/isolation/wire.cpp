@@ -6,8 +6,8 @@ namespace verdict::isolation {
 namespace {
 
 // A frame: u32 length of what follows, then kind, test, code, outcome kind,
-// the presence and value of the run time, the bench summary, the note's
-// length and bytes, and the text.
+// the presence and value of the run time and of the duration, the bench
+// summary, the note's length and bytes, and the text.
 constexpr std::size_t length_size = 4;
 constexpr std::uint32_t max_frame = std::uint32_t{1} << 30;
 
@@ -57,6 +57,8 @@ void encode_into(Out& out, const WireEvent& event, std::string_view note, std::s
     put(out, static_cast<std::uint8_t>(event.outcome.kind));
     put(out, static_cast<std::uint8_t>(event.exec_ns.has_value()));
     put(out, event.exec_ns.value_or(0));
+    put(out, static_cast<std::uint8_t>(event.duration_ns.has_value()));
+    put(out, event.duration_ns.value_or(0));
     put(out, event.outcome.bench.median_ns);
     put(out, event.outcome.bench.deviation_ns);
     put(out, event.outcome.bench.total_ns);
@@ -99,11 +101,14 @@ std::optional<WireEvent> decode(std::string_view body) {
     std::uint8_t outcome = 0;
     std::uint8_t timed = 0;
     std::int64_t exec_ns = 0;
+    std::uint8_t measured = 0;
+    std::int64_t duration_ns = 0;
     BenchSummary bench;
     std::uint32_t note_size = 0;
     if (!in.get(kind) || !in.get(event.test) || !in.get(event.code) || !in.get(outcome) ||
-        !in.get(timed) || !in.get(exec_ns) || !in.get(bench.median_ns) ||
-        !in.get(bench.deviation_ns) || !in.get(bench.total_ns) || !in.get(note_size)) {
+        !in.get(timed) || !in.get(exec_ns) || !in.get(measured) || !in.get(duration_ns) ||
+        !in.get(bench.median_ns) || !in.get(bench.deviation_ns) || !in.get(bench.total_ns) ||
+        !in.get(note_size)) {
         return std::nullopt;
     }
     if (kind > static_cast<std::uint8_t>(WireEvent::Kind::Strays) ||
@@ -115,6 +120,7 @@ std::optional<WireEvent> decode(std::string_view body) {
     event.kind = static_cast<WireEvent::Kind>(kind);
     event.outcome = Outcome(static_cast<OutcomeKind>(outcome), std::move(note), bench);
     if (timed != 0) event.exec_ns = exec_ns;
+    if (measured != 0) event.duration_ns = duration_ns;
     event.text = in.rest();
     return event;
 }

@@ -31,6 +31,7 @@ struct WireEvent {
     std::int32_t code = 0;
     Outcome outcome;
     std::optional<std::int64_t> exec_ns;
+    std::optional<std::int64_t> duration_ns;  // Finished: how long the test ran
     std::string text;
 };
 

@@ -83,6 +83,7 @@ WireEvent finished_event(std::uint32_t place, TestResult result) {
     finished.test = place;
     finished.outcome = std::move(result.outcome);
     if (result.exec_time) finished.exec_ns = result.exec_time->count();
+    if (result.duration) finished.duration_ns = result.duration->count();
     finished.text = result.output.str();
     return finished;
 }
@@ -160,7 +161,8 @@ class Worker {
     WireEvent finish(std::uint32_t place) {
         const TestDescriptor& test = *tests_[place];
         if (test.ignore || (!options_.run_tests && !is_benchmark(test.body))) {
-            return finished_event(place, {&test, {OutcomeKind::Ignored}, std::nullopt, {}});
+            return finished_event(place,
+                                  {&test, {OutcomeKind::Ignored}, std::nullopt, {}, std::nullopt});
         }
         // Named as the in-process run names its test threads.
         set_current_thread_name(test.name);

@@ -51,10 +51,12 @@ class Runner final : public RunSteps {
             const TestDescriptor& test = (*tests_)[index];
             setup_.listener->test_start(test);
             if (skipped(test)) {
-                record(index, TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}});
+                record(index,
+                       TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}, std::nullopt});
                 continue;
             }
-            running_.push_back({index, Clock::now() + slow_test_warning_delay, !warn_});
+            // A run on one thread warns of no slow test, so it tracks none.
+            if (warn_) running_.push_back({index, Clock::now() + slow_test_warning_delay});
             return Job{index, &test};
         }
         return std::nullopt;
@@ -120,8 +122,6 @@ bool file_result(const RunSetup& setup, RunSummary& summary, TestResult result) 
     const TestResult& heard = result;
     setup.listener->test_result(heard);
     summary.count(result.outcome.kind);
-    summary.run_time =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - setup.started);
     return result.outcome.failed();
 }
 

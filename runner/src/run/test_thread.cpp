@@ -66,12 +66,13 @@ class TestRun {
     void body() { run_body(test_, bencher_, state_); }
     [[nodiscard]] TestState& state() { return state_; }
     [[nodiscard]] const TestDescriptor& test() const { return test_; }
+    [[nodiscard]] std::chrono::nanoseconds since_start() const { return Clock::now() - start_; }
 
     // The result, once the body has ended whichever way.
     [[nodiscard]] TestResult finish() {
         const BodyEnd end = end_of(state_);
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_);
+        const std::chrono::nanoseconds elapsed = since_start();
+        result_.duration = elapsed;
         if (measure_ && !end.failed) {
             result_.outcome = {OutcomeKind::Bench, {}, bencher_.summary()};
             return std::move(result_);
@@ -85,6 +86,7 @@ class TestRun {
         if (auto reason = state_.skip_reason(); reason && !end.failed) {
             result_.outcome = {OutcomeKind::Ignored, std::move(*reason)};
             result_.exec_time.reset();
+            result_.duration.reset();
         }
         return std::move(result_);
     }
@@ -92,7 +94,7 @@ class TestRun {
   private:
     const TestDescriptor& test_;
     RunFlags flags_;
-    TestResult result_{&test_, {}, std::nullopt, {}};
+    TestResult result_{&test_, {}, std::nullopt, {}, std::nullopt};
     bool measure_;
     Bencher bencher_;
     Clock::time_point start_ = Clock::now();
@@ -111,8 +113,11 @@ struct GiveUp {
         try {
             give_up.sink.deliver(give_up.run.finish());
         } catch (const std::bad_alloc&) {
-            give_up.sink.deliver(
-                TestResult{&give_up.run.test(), {OutcomeKind::Failed}, std::nullopt, {}});
+            give_up.sink.deliver(TestResult{&give_up.run.test(),
+                                            {OutcomeKind::Failed},
+                                            std::nullopt,
+                                            {},
+                                            give_up.run.since_start()});
         }
     }
 };

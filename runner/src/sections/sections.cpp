@@ -38,7 +38,7 @@ class Tracker {
     // Starts a run from the top; false once every leaf has run.
     bool next_run() {
         ++run_;
-        path_.assign(1, &root_);
+        path_.clear();
         unwound_path_.clear();
         return run_ == 1 || !root_.children_done();
     }
@@ -52,7 +52,7 @@ class Tracker {
 
     // Whether the section `name` is entered in this run.
     bool enter(std::string_view name, SourcePosition where) {
-        Node& parent = *path_.back();
+        Node& parent = path_.empty() ? root_ : *path_.back();
         Node& child = child_of(parent, name, where);
         if (child.seen_in_run == run_) {
             broken_ = true;
@@ -78,10 +78,10 @@ class Tracker {
     }
 
     [[nodiscard]] std::string path_note() const {
-        if (path_.size() <= 1) return {};
+        if (path_.empty()) return {};
         std::string note = "\nin section ";
-        for (std::size_t i = 1; i < path_.size(); ++i) {
-            if (i > 1) note += " > ";
+        for (std::size_t i = 0; i < path_.size(); ++i) {
+            if (i > 0) note += " > ";
             write_quoted(note, path_[i]->name);
         }
         return note;
@@ -99,6 +99,8 @@ class Tracker {
     }
 
     Node root_;
+    // The sections entered, below the root: a body without sections never
+    // allocates it.
     std::vector<Node*> path_;
     std::size_t run_ = 0;
     std::size_t done_ = 0;
