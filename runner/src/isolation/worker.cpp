@@ -132,9 +132,10 @@ class Worker {
         std::thread([this] { work(); }).detach();
     }
 
+    // Wakes the waiting main thread only once the last result is out: a
+    // wake-up per test would cost more than a short test.
     void count_finished(std::size_t count) {
-        finished_.fetch_add(count);
-        finished_.notify_one();
+        if (finished_.fetch_add(count) + count >= tests_.size()) finished_.notify_one();
     }
 
     // Takes tests in order until none is left. The frame of a finished test
@@ -184,19 +185,30 @@ class Worker {
 
 std::vector<const TestDescriptor*> resolve(const std::vector<std::string>& names,
                                            const std::vector<TestDescriptor>& tests) {
+    // Tests mostly come in the order of the list: the one after the last
+    // found is looked at first, and the table is built only on a miss.
     std::unordered_map<std::string_view, const TestDescriptor*> by_name;
-    by_name.reserve(tests.size());
-    for (const TestDescriptor& test : tests) by_name.emplace(test.name, &test);
+    const auto look_up = [&](std::string_view name) -> const TestDescriptor* {
+        if (by_name.empty()) {
+            by_name.reserve(tests.size());
+            for (const TestDescriptor& test : tests) by_name.emplace(test.name, &test);
+        }
+        const auto found = by_name.find(name);
+        return found == by_name.end() ? nullptr : found->second;
+    };
     std::vector<const TestDescriptor*> resolved;
     resolved.reserve(names.size());
+    std::size_t next = 0;
     for (const std::string& name : names) {
-        const auto found = by_name.find(name);
-        if (found == by_name.end()) {
+        const TestDescriptor* found =
+            next < tests.size() && tests[next].name == name ? &tests[next] : look_up(name);
+        if (found == nullptr) {
             const std::string line = "error: the worker has no test `" + name + "`\n";
             static_cast<void>(write_all(STDERR_FILENO, line));
             ::_exit(1);
         }
-        resolved.push_back(found->second);
+        next = static_cast<std::size_t>(found - tests.data()) + 1;
+        resolved.push_back(found);
     }
     return resolved;
 }
