@@ -321,10 +321,17 @@ bool WorkerPool::run(std::size_t threads) {
         }
         const auto due = shared.steps->next_warning();
         auto wake = due;
-        if (holding_output()) {
-            const auto release = Clock::now() + held_at_most;
-            if (!wake || release < *wake) wake = release;
-        }
+        const auto wake_by = [&](Clock::duration limit) {
+            const auto at = Clock::now() + limit;
+            if (!wake || at < *wake) wake = at;
+        };
+        if (holding_output()) wake_by(held_at_most);
+#if defined(__SANITIZE_THREAD__)
+        // The thread sanitizer holds a signal back until its thread calls a
+        // function it watches: a stop sent while this thread sleeps would
+        // wait for the run's end.
+        wake_by(std::chrono::milliseconds(50));
+#endif
         lock.unlock();
         shared.main.park(wake);
         lock.lock();
