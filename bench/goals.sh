@@ -6,8 +6,9 @@
 # counted as met.
 #
 # Usage: bench/goals.sh [BUILD_DIR]    (default build-bench)
-#   BENCH_ROUNDS (default 5) rounds of BENCH_RUNS (default 5) runs for the
-#   trivial rows; BENCH_MIXED_ROUNDS (3) of BENCH_MIXED_RUNS (3) for the
+#   BENCH_ROUNDS (default 5) rounds of BENCH_TRIVIAL_RUNS (default 15) runs
+#   for the trivial rows (a run takes about 20 ms, so a round's median of
+#   five moves with every hiccup of the machine); BENCH_MIXED_ROUNDS (3) of BENCH_MIXED_RUNS (3) for the
 #   mixed suite; BENCH_SETTLE (default 90) seconds to wait at most before
 #   each table for the load to fall below 1; BENCH_COMPILE_ROUNDS (3) for
 #   the compile row (0 skips it).
@@ -16,6 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
 rounds=${BENCH_ROUNDS:-5}
 runs=${BENCH_RUNS:-5}
+export BENCH_TRIVIAL_RUNS=${BENCH_TRIVIAL_RUNS:-15}
 results=$build/goal-results
 export BENCH_SETTLE=${BENCH_SETTLE:-90}
 . "$root/bench/lib.sh"

@@ -4,8 +4,9 @@
 #   - 10,000 trivial tests, isolated against in-process (at most 3 x);
 #   - the mixed suite of 2,000 tests, isolated against in-process (at most
 #     1.15 x), and against ctest -j2 running one process per test (0.1 x);
-#   - one crash among 10,000 trivial tests: the time it adds, and the
-#     workers started (one restart).
+#   - one crash among 10,000 trivial tests: the workers started (one
+#     restart), and the time it adds (a rerun of the tests after it would
+#     add half a run or more).
 # Usage: bench/isolation.sh [BUILD_DIR]    (default build-bench)
 #   BENCH_ROUNDS (3) rounds of BENCH_RUNS (5) runs for the trivial rows;
 #   BENCH_MIXED_ROUNDS (3) of BENCH_MIXED_RUNS (3) for the mixed suite.
@@ -31,8 +32,9 @@ export GOALS_FILE=$results/goals.jsonl
         pair isolation_trivial ratio no "env VERDICT_ISOLATE=1 $suite" \
         "env VERDICT_ISOLATE=0 $suite"
 
-    GOAL_ROW="10,000 trivial tests, one crashing, isolated" GOAL_NAME=isolation \
-        GOAL_AGAINST="the same run without the crash, paired rounds" GOAL_LIMIT=1.15 PAIR_FAILS=1 \
+    # A rerun of the tests after the crash would add half a run or more.
+    GOAL_ROW="10,000 trivial tests, one crashing half-way, isolated" GOAL_NAME=isolation \
+        GOAL_AGAINST="the same run without the crash, paired rounds" GOAL_LIMIT=1.5 PAIR_FAILS=1 \
         pair isolation_one_crash ratio no "env VERDICT_ISOLATE=1 BENCH_CRASH_AT=5000 $suite" \
         "env VERDICT_ISOLATE=1 $suite"
     # Workers started for a run with one crash: each is one exec of the

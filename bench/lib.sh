@@ -91,7 +91,8 @@ pair() {
 # trivial_tables: 10,000 and 100,000 trivial tests, one test thread and the
 # default, to /dev/null and through a pipe (GoogleTest runs its tests on one
 # thread either way), then how the runner's time grows from one count to
-# the other. BENCH_LARGE_ROUNDS rounds for 100,000 (default: as many).
+# the other. BENCH_LARGE_ROUNDS rounds for 100,000 (default: as many), and
+# BENCH_TRIVIAL_RUNS runs a round (default: as many as the other tables).
 trivial_tables() {
     local count threads output args row
     for count in 10000 100000; do
@@ -103,7 +104,7 @@ trivial_tables() {
                 row=""
                 [ "$count" = 10000 ] && row="10,000 trivial tests, threads $threads, $output"
                 GOAL_ROW=$row rounds=$([ "$count" = 10000 ] && echo "$rounds" ||
-                    echo "${BENCH_LARGE_ROUNDS:-$rounds}") \
+                    echo "${BENCH_LARGE_ROUNDS:-$rounds}") runs=${BENCH_TRIVIAL_RUNS:-$runs} \
                     pair "trivial_${count}_threads_${threads}_$output" ratio no \
                     "$bin/bench_trivial_verdict$args" "$bin/bench_trivial_gtest" "$output"
             done
