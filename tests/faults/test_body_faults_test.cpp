@@ -74,6 +74,7 @@ TEST(DestructorCheck, FailsItsTestWithTheReportAndTheRunGoesOn) {
             EXPECT_TRUE(contains(all, "\nthe file was closed\n"));
             EXPECT_TRUE(contains(all, "\nthe first failure\n"));
             EXPECT_TRUE(contains(all, "the fixture's file was closed"));
+            EXPECT_FALSE(contains(all, "found the ended thread's key value"));
         }
     }
 }

@@ -4,6 +4,7 @@
 // the memory there is. The checker (test_body_faults_test.cpp) runs them by
 // name and reads what the runner made of each.
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,8 +106,24 @@ VERDICT_TEST(destructor_check_fails_while_unwinding) {
 
 VERDICT_FIXTURE_TEST(fixture_destructor_check_fails, ClosingFixture) {}
 
+// The thread started next may reuse the ended thread's block: it must not
+// find that thread's value of a thread-specific key.
 VERDICT_TEST(destructor_check_fails_on_a_test_thread) {
-    verdict::thread worker([] { Guard guard; });
+    static const pthread_key_t key = [] {
+        pthread_key_t made{};
+        ::pthread_key_create(&made, nullptr);
+        return made;
+    }();
+    static int marker = 0;
+    {
+        verdict::thread worker([] {
+            ::pthread_setspecific(key, &marker);
+            Guard guard;
+        });
+    }
+    void* found = nullptr;
+    std::thread([&found] { found = ::pthread_getspecific(key); }).join();
+    VERDICT_CHECK(found == nullptr, "a new thread found the ended thread's key value");
 }
 
 VERDICT_TEST(throws_null_what) {

@@ -1,6 +1,7 @@
 #include "failure/terminate.hpp"
 
 #include <cxxabi.h>
+#include <limits.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -43,8 +44,16 @@ bool on_main_thread() {
 }
 
 // Ends the calling thread alone, unwinding nothing. A join on it still
-// returns; a detached one keeps its stack mapped for good.
+// returns; a detached one keeps its stack mapped for good. A joined one
+// hands its thread block to the next thread started, which must not find
+// this thread's values of thread-specific keys (the C library clears them
+// only at an orderly end): they are cleared here, every key, those not in
+// use refused harmlessly. Their destructors do not run, as nothing else of
+// the thread's is freed.
 [[noreturn]] void end_thread() {
+    for (pthread_key_t key = 0; key < PTHREAD_KEYS_MAX; ++key) {
+        static_cast<void>(::pthread_setspecific(key, nullptr));
+    }
     for (;;) ::syscall(SYS_exit, 0);
 }
 
