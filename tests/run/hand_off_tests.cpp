@@ -105,6 +105,7 @@ TEST(WorkerPool, WorkersRecordEveryResultWhileTheMainThreadSleepsThroughTheRun) 
         CountingSteps steps(20'000, &passes);
         const Usage main_before = usage_of(CLOCK_THREAD_CPUTIME_ID);
         const Usage process_before = usage_of(CLOCK_PROCESS_CPUTIME_ID);
+        const auto started = std::chrono::steady_clock::now();
         {
             WorkerPool pool({}, steps, steps.descriptors());
             EXPECT_TRUE(pool.run(threads));
@@ -112,8 +113,13 @@ TEST(WorkerPool, WorkersRecordEveryResultWhileTheMainThreadSleepsThroughTheRun) 
         const Usage main_after = usage_of(CLOCK_THREAD_CPUTIME_ID);
         const Usage process_after = usage_of(CLOCK_PROCESS_CPUTIME_ID);
         // A hand-off through the main thread would have it wake, or spin,
-        // and record a result, once per test.
-        EXPECT_LT(main_after.sleeps - main_before.sleeps, 50) << threads << " threads";
+        // and record a result, once per test. Under the thread sanitizer it
+        // also looks up every 50 ms.
+        long wake_ups = 50;
+#if defined(__SANITIZE_THREAD__)
+        wake_ups += (std::chrono::steady_clock::now() - started) / 50ms;
+#endif
+        EXPECT_LT(main_after.sleeps - main_before.sleeps, wake_ups) << threads << " threads";
         EXPECT_LT(main_after.seconds - main_before.seconds,
                   (process_after.seconds - process_before.seconds) / 10)
             << threads << " threads";
