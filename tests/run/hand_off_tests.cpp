@@ -105,7 +105,9 @@ TEST(WorkerPool, WorkersRecordEveryResultWhileTheMainThreadSleepsThroughTheRun) 
         CountingSteps steps(20'000, &passes);
         const Usage main_before = usage_of(CLOCK_THREAD_CPUTIME_ID);
         const Usage process_before = usage_of(CLOCK_PROCESS_CPUTIME_ID);
+#if defined(__SANITIZE_THREAD__)
         const auto started = std::chrono::steady_clock::now();
+#endif
         {
             WorkerPool pool({}, steps, steps.descriptors());
             EXPECT_TRUE(pool.run(threads));
