@@ -101,9 +101,7 @@ std::string result_line(const std::string& name, const std::string& word) {
     return "test " + name + " ... " + word + "\n";
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test_support::contains;
 
 // Runs the suite's test `name` alone: it fails, and its captured output holds
 // `output` exactly. Returns the run's standard output.

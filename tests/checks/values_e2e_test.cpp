@@ -51,9 +51,7 @@ std::string report(const std::string& test, const std::string& marker, int colum
            std::to_string(line_of(marker)) + ':' + std::to_string(column) + ":\n" + text + "\n";
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test_support::contains;
 
 TEST(CStrings, CompareByTextAndPrintANullPointerAsNull) {
     const SuiteRun passing =

@@ -35,9 +35,7 @@ ProcessResult run_suite(std::vector<std::string> args, ProcessOptions options = 
     return test_support::run_process(args, options);
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test_support::contains;
 
 TEST(PrintedOutput, StandsNextToItsTestWithCaptureOff) {
     struct Case {

@@ -43,9 +43,7 @@ ProcessResult run_suite(std::vector<std::string> args, ProcessOptions options = 
     return test_support::run_process(args, options);
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test_support::contains;
 
 std::string running_line(const std::string& test, const std::string& how,
                          const std::string& event) {

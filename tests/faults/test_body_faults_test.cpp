@@ -29,9 +29,7 @@ ProcessResult run_suite(std::vector<std::string> args) {
     return test_support::run_process(args, options);
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test_support::contains;
 
 std::vector<std::string> exact(const std::vector<std::string>& tests,
                                const std::vector<std::string>& more) {

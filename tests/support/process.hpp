@@ -38,6 +38,11 @@ struct ProcessOptions {
 // a failure.
 void leave_crashes_to_the_program(ProcessOptions& options);
 
+// Whether `part` stands anywhere in `text`.
+[[nodiscard]] inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // Splits text into lines at "\n" (the last line may be empty).
 [[nodiscard]] std::vector<std::string> lines_of(const std::string& text);
 

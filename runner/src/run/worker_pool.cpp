@@ -85,7 +85,6 @@ struct WorkerPool::Shared {
     // The idle worker that watches for a test running long; the others
     // sleep until woken.
     Worker* watcher = nullptr;
-    std::size_t idle_count = 0;
     // How long recent tests took, as a moving average.
     Clock::duration typical{0};
     std::vector<std::thread> threads;
@@ -127,7 +126,7 @@ struct WorkerPool::Shared {
         self.since = now;
         // Tests long enough to share, or no one left watching: one more
         // worker looks.
-        if (idle_count > 0 && (typical >= share_from || watcher == nullptr)) wake_one();
+        if (typical >= share_from || watcher == nullptr) wake_one();
         return {std::move(job), false, std::nullopt};
     }
 
@@ -216,12 +215,10 @@ struct WorkerPool::Shared {
         if (watcher == nullptr) watcher = &self;
         const bool watching = watcher == &self;
         self.idle = true;
-        ++idle_count;
         lock.unlock();
         self.parker.park(watching ? std::optional(wake) : std::nullopt);
         lock = lock_soon(mutex);
         self.idle = false;
-        --idle_count;
         if (watcher == &self) watcher = nullptr;
         return lock;
     }
