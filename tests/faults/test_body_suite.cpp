@@ -205,6 +205,8 @@ VERDICT_TEST(hoards_memory) {
             // Smaller pieces next, until not even the smallest is left.
         }
     }
+    // Long enough for a test on another thread to start meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     throw std::bad_alloc();
 }
 

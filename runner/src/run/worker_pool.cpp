@@ -1,5 +1,6 @@
 #include "run/worker_pool.hpp"
 
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -88,6 +89,8 @@ struct WorkerPool::Shared {
     // How long recent tests took, as a moving average.
     Clock::duration typical{0};
     std::vector<std::thread> threads;
+    // Threads through their start, before they take the lock.
+    std::atomic<std::size_t> ready{0};
     Parker main;
 
     // The earliest start among the tests other workers began less than
@@ -177,6 +180,8 @@ struct WorkerPool::Shared {
     static void work(const std::shared_ptr<Shared>& shared, Worker& self, bool own_thread) {
         // Its writes between tests must not raise SIGPIPE; tests get it back.
         keep_pipe_signal_blocked();
+        shared->ready.fetch_add(1, std::memory_order_release);
+        shared->main.unpark();
         // One reading of the clock serves as the end of a test and the start
         // of the next: the run's own step between them counts in neither's
         // favour.
@@ -296,9 +301,12 @@ void WorkerPool::abandon() {
 void WorkerPool::start_workers(std::size_t threads) {
     Shared& shared = *shared_;
     const std::lock_guard lock(shared.mutex);
-    for (std::size_t started = 0; started < threads; ++started) {
-        if (!shared.start(shared.workers.emplace_back(), shared_)) return;
-    }
+    std::size_t started = 0;
+    while (started < threads && shared.start(shared.workers.emplace_back(), shared_)) ++started;
+    // A thread's start takes memory (its signal stack, the clean-ups of its
+    // thread-locals), and a test may take all there is: no test starts,
+    // the lock held, before every worker is through its start.
+    while (shared.ready.load(std::memory_order_acquire) < started) shared.main.park();
 }
 
 bool WorkerPool::run(std::size_t threads) {
