@@ -7,7 +7,7 @@
 
 #include "capture/capture.hpp"
 #include "isolation/process.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 #include "run/test_thread.hpp"
 
 namespace verdict::isolation {
@@ -34,7 +34,7 @@ std::optional<std::pair<pid_t, DeathTarget>> parse(std::string_view text) {
 }
 
 [[noreturn]] void give_up(std::string_view why) {
-    static_cast<void>(write_all(STDERR_FILENO, why));
+    static_cast<void>(platform::write_all(platform::standard_error(), why));
     ::_exit(0);
 }
 

@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "fatal.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 
 extern char** environ;
 
@@ -119,7 +119,8 @@ UniqueFd memory_file(const std::string& bytes) {
     const int fd = ::memfd_create("verdict-assignment", MFD_CLOEXEC);
     if (fd < 0) refused("memfd_create", errno);
     UniqueFd file = lifted(fd);
-    if (write_all(file.get(), bytes) != 0 || ::lseek(file.get(), 0, SEEK_SET) != 0) {
+    if (platform::write_all(platform::handle_of_descriptor(file.get()), bytes) != 0 ||
+        ::lseek(file.get(), 0, SEEK_SET) != 0) {
         refused("writing the assignment", errno);
     }
     return file;

@@ -17,7 +17,7 @@
 #include "failure/thread_name.hpp"
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 #include "run/test_thread.hpp"
 
 namespace verdict::isolation {
@@ -35,14 +35,15 @@ thread_local std::uint32_t running = no_test;
 void send(std::string_view frames) {
     static std::mutex lock;
     const std::lock_guard guard(lock);
-    if (write_all(events_fd, frames) != 0) ::_exit(1);
+    if (platform::write_all(platform::handle_of_descriptor(events_fd), frames) != 0) ::_exit(1);
 }
 
 void send_ended(std::int32_t code) noexcept {
     if (running == no_test) return;
     char frame[small_frame_size];
     const std::size_t size = encode_small(WireEvent::Kind::Ended, running, code, frame);
-    static_cast<void>(write_all(fate_fd, std::string_view(frame, size)));
+    static_cast<void>(platform::write_all(platform::handle_of_descriptor(fate_fd),
+                                          std::string_view(frame, size)));
 }
 
 bool on_fatal_signal(int signal) noexcept {
@@ -172,7 +173,7 @@ class Worker {
         TestResult result = run_test(test, flags_, &give_up);
         running = no_test;
         // What it printed through C stdio stands before its result.
-        flush_pending_stdio();
+        platform::flush_pending_stdio();
         return finished_event(place, std::move(result));
     }
 
@@ -204,7 +205,7 @@ std::vector<const TestDescriptor*> resolve(const std::vector<std::string>& names
             next < tests.size() && tests[next].name == name ? &tests[next] : look_up(name);
         if (found == nullptr) {
             const std::string line = "error: the worker has no test `" + name + "`\n";
-            static_cast<void>(write_all(STDERR_FILENO, line));
+            static_cast<void>(platform::write_all(platform::standard_error(), line));
             ::_exit(1);
         }
         next = static_cast<std::size_t>(found - tests.data()) + 1;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace verdict::platform {
+
+// The system's identifier of the calling thread; 0 when it has none.
+[[nodiscard]] std::uint64_t current_thread_id() noexcept;
+
+// Whether the calling thread is the process's first thread.
+[[nodiscard]] bool on_main_thread() noexcept;
+
+// How many bytes of a thread's name the system keeps.
+[[nodiscard]] std::size_t thread_name_limit() noexcept;
+
+// Gives the calling thread `name` (NUL-terminated, at most
+// thread_name_limit() bytes) for debuggers and process listings.
+void name_current_thread(const char* name) noexcept;
+
+}  // namespace verdict::platform
