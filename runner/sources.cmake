@@ -95,6 +95,7 @@ set(VERDICT_POSIX_SOURCES
     src/platform/handle_posix.cpp
     src/platform/memory_posix.cpp
     src/platform/terminal_posix.cpp
+    src/platform/this_process_posix.cpp
     src/platform/write_posix.cpp)
 
 # What POSIX leaves to each system; on Linux: futex, gettid, thread names.

@@ -1,7 +1,5 @@
 #include "verdict/main.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <thread>

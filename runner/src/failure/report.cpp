@@ -1,7 +1,5 @@
 #include "failure/report.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>

@@ -1,7 +1,5 @@
 #include "failure/test_state.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <exception>
 #include <new>
@@ -9,6 +7,7 @@
 #include "failure/memory_reserve.hpp"
 #include "failure/terminate.hpp"
 #include "failure/thread_name.hpp"
+#include "platform/this_process.hpp"
 #include "platform/write.hpp"
 #include "sections/section_path.hpp"
 #include "verdict/check.hpp"
@@ -95,7 +94,7 @@ void record_value_that_is_not_text(SourcePosition where) {
         static_cast<void>(
             platform::write_all(platform::standard_error(), "\nforked child of a test failed\n"));
     }
-    ::_exit(child_failure_status);
+    platform::exit_now(child_failure_status);
 }
 
 }  // namespace
@@ -171,7 +170,7 @@ void record_current_exception(SourcePosition where) {
 
 void leave_forked_child(bool failed) noexcept {
     const bool any_failed = failed || child_failed.load(std::memory_order_relaxed);
-    ::_exit(any_failed ? child_failure_status : 0);
+    platform::exit_now(any_failed ? child_failure_status : 0);
 }
 
 void add_stray_failures(std::size_t count) noexcept {

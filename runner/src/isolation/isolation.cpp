@@ -1,7 +1,5 @@
 #include "isolation/isolation.hpp"
 
-#include <unistd.h>
-
 #include "capture/capture.hpp"
 #include "isolation/death_child.hpp"
 #include "isolation/interrupt.hpp"

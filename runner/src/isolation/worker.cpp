@@ -17,6 +17,7 @@
 #include "failure/thread_name.hpp"
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
+#include "platform/this_process.hpp"
 #include "platform/write.hpp"
 #include "run/test_thread.hpp"
 
@@ -221,7 +222,7 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     if (marker == nullptr) return;
     const auto supervisor = static_cast<pid_t>(std::strtol(marker, nullptr, 10));
     // The tests see the environment the user gave the run.
-    ::unsetenv(worker_setting);
+    platform::unset_environment(worker_setting);
     die_with_parent(supervisor);
     const std::optional<Assignment> assignment = parse_assignment(read_to_end(assignment_fd));
     ::close(assignment_fd);

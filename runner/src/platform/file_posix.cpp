@@ -12,7 +12,9 @@
 namespace verdict::platform {
 namespace {
 
-[[nodiscard]] int descriptor(NativeHandle file) noexcept { return static_cast<int>(file); }
+[[nodiscard]] int descriptor(NativeHandle file) noexcept {
+    return static_cast<int>(file);
+}
 
 FileStatus status_from(const struct stat& status) {
     return {{status.st_dev, status.st_ino, S_ISCHR(status.st_mode)}, S_ISREG(status.st_mode)};
@@ -60,7 +62,9 @@ std::expected<OpenedFile, int> open_for_writing(const std::string& path) {
     return OpenedFile{NativeHandle{fd}, status_from(status)};
 }
 
-void close_file(NativeHandle file) noexcept { ::close(descriptor(file)); }
+void close_file(NativeHandle file) noexcept {
+    ::close(descriptor(file));
+}
 
 int truncate_file(NativeHandle file) noexcept {
     return ::ftruncate(descriptor(file), 0) == 0 ? 0 : errno;
@@ -70,7 +74,9 @@ int touch_file(NativeHandle file) noexcept {
     return ::futimens(descriptor(file), nullptr) == 0 ? 0 : errno;
 }
 
-int remove_file(const char* path) noexcept { return ::unlink(path) == 0 ? 0 : errno; }
+int remove_file(const char* path) noexcept {
+    return ::unlink(path) == 0 ? 0 : errno;
+}
 
 int rename_file(const std::string& from, const std::string& to) noexcept {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;

@@ -10,6 +10,8 @@ void* reserve_address_space(std::size_t size) noexcept {
     return taken == MAP_FAILED ? nullptr : taken;
 }
 
-void release_address_space(void* start, std::size_t size) noexcept { ::munmap(start, size); }
+void release_address_space(void* start, std::size_t size) noexcept {
+    ::munmap(start, size);
+}
 
 }  // namespace verdict::platform

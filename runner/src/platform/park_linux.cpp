@@ -16,7 +16,8 @@ void wait_on_address(std::atomic<std::int32_t>& word, std::int32_t expected,
     timespec limit{};
     if (timeout) {
         const auto nanos = timeout->count();
-        limit = {static_cast<time_t>(nanos / 1'000'000'000), static_cast<long>(nanos % 1'000'000'000)};
+        limit = {static_cast<time_t>(nanos / 1'000'000'000),
+                 static_cast<long>(nanos % 1'000'000'000)};
     }
     ::syscall(SYS_futex, reinterpret_cast<std::int32_t*>(&word), FUTEX_WAIT_PRIVATE, expected,
               timeout ? &limit : nullptr, nullptr, 0);

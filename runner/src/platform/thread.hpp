@@ -18,4 +18,9 @@ namespace verdict::platform {
 // thread_name_limit() bytes) for debuggers and process listings.
 void name_current_thread(const char* name) noexcept;
 
+// Ends the calling thread alone, unwinding nothing and running no
+// destructor. A join on it still returns; a detached one keeps its stack
+// for good.
+[[noreturn]] void end_current_thread() noexcept;
+
 }  // namespace verdict::platform
