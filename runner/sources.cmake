@@ -65,7 +65,6 @@ set(VERDICT_RUNNER_SOURCES
     src/formats/xml_line.cpp
     src/isolation/death_check.cpp
     src/isolation/death_child.cpp
-    src/isolation/interrupt.cpp
     src/isolation/isolation.cpp
     src/isolation/process.cpp
     src/isolation/settings.cpp
@@ -94,6 +93,8 @@ set(VERDICT_POSIX_SOURCES
     src/platform/file_posix.cpp
     src/platform/handle_posix.cpp
     src/platform/memory_posix.cpp
+    src/platform/process_posix.cpp
+    src/platform/stop_posix.cpp
     src/platform/terminal_posix.cpp
     src/platform/this_process_posix.cpp
     src/platform/write_posix.cpp)

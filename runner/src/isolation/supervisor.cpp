@@ -39,7 +39,7 @@ class WorkerProcess {
                              {fate.write.get(), fate_fd}},
                             false,
                             true};
-        pid_ = launch_self(launch);
+        pid_ = static_cast<pid_t>(launch_self(launch));
         events_ = std::move(events.read);
         fate_ = std::move(fate.read);
         ::fcntl(events_.get(), F_SETFL, O_NONBLOCK);

@@ -7,12 +7,20 @@
 
 namespace verdict::platform {
 
-ProcessId current_process_id() noexcept { return ::getpid(); }
+ProcessId current_process_id() noexcept {
+    return ::getpid();
+}
 
-void exit_now(int status) noexcept { ::_exit(status); }
+void exit_now(int status) noexcept {
+    ::_exit(status);
+}
 
-void unset_environment(const char* name) noexcept { ::unsetenv(name); }
+void unset_environment(const char* name) noexcept {
+    ::unsetenv(name);
+}
 
-void on_fork_in_child(void (*action)()) noexcept { ::pthread_atfork(nullptr, nullptr, action); }
+void on_fork_in_child(void (*action)()) noexcept {
+    ::pthread_atfork(nullptr, nullptr, action);
+}
 
 }  // namespace verdict::platform
