@@ -47,7 +47,7 @@ TEST(WriteAll, WritesEveryPieceWholeThroughPartialWrites) {
             std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)));
         expected += texts.back();
     }
-    std::vector<iovec> pieces;
+    std::vector<verdict::platform::WritePiece> pieces;
     for (std::string& text : texts) pieces.push_back({text.data(), text.size()});
 
     Pipe pipe;
