@@ -37,12 +37,19 @@ UserListeners& user_listeners() {
     return instance;
 }
 
+// Whether any hook of the user's is there to hear; set before the run, so
+// read without the lock.
+bool anyone_listening() {
+    const UserListeners& users = user_listeners();
+    return !users.listeners.empty() || users.console;
+}
+
 // Calls `hook` on the console replacement, then on every listener added, on
 // a test's thread: what they write is not the test's output.
 template <class Hook>
 void tell_all(Hook&& hook) {
+    if (!anyone_listening()) return;
     UserListeners& users = user_listeners();
-    if (users.listeners.empty() && !users.console) return;
     const std::lock_guard guard(users.hearing);
     const CaptureSuspended listeners_write_plainly;
     if (users.console) hook(*users.console);
@@ -193,7 +200,8 @@ void tell_test_end(const TestDescriptor& test) {
 }
 
 void tell_check_failed(std::string_view test, std::string_view message, SourcePosition where) {
-    if (telling_check_failure) return;
+    // A flood of failures costs nothing more when no one listens.
+    if (telling_check_failure || !anyone_listening()) return;
     const TellingCheckFailure telling;
     const CheckFailure failure{std::string(test), std::string(message), std::string(where.file),
                                where.line, where.column};
