@@ -195,19 +195,31 @@ TEST(IoFaults, TwoReportFilesThatAreOneFileAreRefusedBeforeTheRun) {
         {xml_file, exit_marker},
         {shard_status, exit_marker},
     };
+    // By the same path and by other paths to the same file, made already or
+    // not yet (then a path that only reads differently).
+    const std::vector<std::pair<bool, std::vector<std::string>>> places{
+        {true, {report, link}}, {false, {report, scratch.path("./report")}}};
     for (const auto& [first, second] : pairs) {
-        // By the same path, and by another path to the same file.
-        for (const std::string& second_path : {report, link}) {
-            std::ofstream(report) << kept;
-            const ProcessResult result = run_with_files({{first, report}, {second, second_path}});
-            const std::string what = first.role + " and " + second.role + " by " + second_path;
-            EXPECT_EQ(result.status, 101) << what;
-            EXPECT_EQ(result.err, "error: " + first.role + " (`" + report + "`) and " +
-                                      second.role + " (`" + second_path +
-                                      "`) are the same file; each needs a file of its own\n")
-                << what;
-            EXPECT_EQ(result.out, first.name == log_file.name ? log_warning : "") << what;
-            EXPECT_EQ(contents(report), kept) << what;
+        for (const auto& [made, second_paths] : places) {
+            for (const std::string& second_path : second_paths) {
+                if (made) {
+                    std::ofstream(report) << kept;
+                } else {
+                    std::filesystem::remove(report);
+                }
+                const ProcessResult result =
+                    run_with_files({{first, report}, {second, second_path}});
+                const std::string what = first.role + " and " + second.role + " by " + second_path +
+                                         (made ? "" : ", not made yet");
+                EXPECT_EQ(result.status, 101) << what;
+                EXPECT_EQ(result.err, "error: " + first.role + " (`" + report + "`) and " +
+                                          second.role + " (`" + second_path +
+                                          "`) are the same file; each needs a file of its own\n")
+                    << what;
+                if (!made) continue;
+                EXPECT_EQ(result.out, first.name == log_file.name ? log_warning : "") << what;
+                EXPECT_EQ(contents(report), kept) << what;
+            }
         }
     }
 }
