@@ -57,8 +57,10 @@ void Report::start_listing() {
 
 void Report::start_run(const EngineSettings& engine, std::size_t threads,
                        const Selection& selection, const EnvLookup& env) {
+    // Closed already, it stays the descriptor whose writes fail.
+    if (auto copy = OutputFile::duplicate(STDOUT_FILENO)) console_copy_.emplace(std::move(*copy));
     const FormatContext context{
-        Sink(STDOUT_FILENO), &options_,
+        console_copy_ ? console_copy_->sink() : Sink(STDOUT_FILENO), &options_,
         Colours(colour_enabled(options_) ? terminal::detect_palette(env) : std::nullopt),
         threads == 1, benchmark_name_width(options_, selection)};
     listeners_.add(make_format(context, false));

@@ -51,6 +51,18 @@ std::expected<OutputFile, int> OutputFile::open(const std::string& path) {
     return OutputFile(fd, identity_from(status), S_ISREG(status.st_mode));
 }
 
+std::expected<OutputFile, int> OutputFile::duplicate(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (copy < 0) return std::unexpected(errno);
+    struct stat status {};
+    if (::fstat(copy, &status) != 0) {
+        const int error = errno;
+        ::close(copy);
+        return std::unexpected(error);
+    }
+    return OutputFile(copy, identity_from(status), S_ISREG(status.st_mode));
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), identity_(other.identity_), regular_(other.regular_) {}
 

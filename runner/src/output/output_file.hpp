@@ -39,6 +39,10 @@ class OutputFile {
     // land in the file. On failure, the errno of the open.
     [[nodiscard]] static std::expected<OutputFile, int> open(const std::string& path);
 
+    // A descriptor of its own for the file open as `fd`, above the standard
+    // ones. On failure, the errno of the copy.
+    [[nodiscard]] static std::expected<OutputFile, int> duplicate(int fd);
+
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
     ~OutputFile();
