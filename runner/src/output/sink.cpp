@@ -51,21 +51,21 @@ void Sink::write_after_held(std::span<iovec> pieces) const {
     if (held.empty()) {
         flush_pending_stdio();
         const ReportWrite writing;
-        check(write_all(fd_, pieces));
+        check(write_all(fd_, pieces, risk_));
         return;
     }
     const ReportWrite writing;
     if (stdio_pending()) {
         // What the program printed while the bytes were held comes after them.
-        const int error = write_all(fd_, held);
+        const int error = write_all(fd_, held, risk_);
         forget_held_output();
         check(error);
         flush_pending_stdio();
-        check(write_all(fd_, pieces.subspan(1)));
+        check(write_all(fd_, pieces.subspan(1), risk_));
         return;
     }
     pieces.front() = {const_cast<char*>(held.data()), held.size()};
-    const int error = write_all(fd_, pieces);
+    const int error = write_all(fd_, pieces, risk_);
     forget_held_output();
     check(error);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "output/write_all.hpp"
+
 namespace verdict {
 
 // A write to the report's output failed; the run or listing ends with status 101.
@@ -23,7 +25,9 @@ class OutputError : public std::runtime_error {
 // allows, so reports stay current through pipes.
 class Sink {
   public:
-    explicit Sink(int fd) : fd_(fd) {}
+    // Looks once at what `fd` is: a write to a file or a device needs no
+    // guard against SIGPIPE.
+    explicit Sink(int fd) : fd_(fd), risk_(pipe_signal_risk(fd)) {}
 
     // Throws OutputError when the bytes cannot be written.
     void write(std::string_view bytes) const;
@@ -42,6 +46,7 @@ class Sink {
     void write_after_held(std::span<iovec> pieces) const;
 
     int fd_;
+    PipeSignalRisk risk_;
 };
 
 }  // namespace verdict

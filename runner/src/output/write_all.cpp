@@ -1,6 +1,7 @@
 #include "output/write_all.hpp"
 
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace verdict {
 namespace {
@@ -91,8 +93,16 @@ void flush_pending_stdio() noexcept {
     }
 }
 
-int write_all(int fd, std::span<iovec> pieces) noexcept {
-    const PipeSignalBlock block;
+PipeSignalRisk pipe_signal_risk(int fd) noexcept {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return PipeSignalRisk::Possible;
+    const bool risky = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+    return risky ? PipeSignalRisk::Possible : PipeSignalRisk::None;
+}
+
+int write_all(int fd, std::span<iovec> pieces, PipeSignalRisk risk) noexcept {
+    std::optional<PipeSignalBlock> block;
+    if (risk == PipeSignalRisk::Possible) block.emplace();
     while (!pieces.empty() && pieces.front().iov_len == 0) pieces = pieces.subspan(1);
     while (!pieces.empty()) {
         const int count = static_cast<int>(std::min<std::size_t>(pieces.size(), IOV_MAX));
@@ -118,9 +128,9 @@ int write_all(int fd, std::span<iovec> pieces) noexcept {
     return 0;
 }
 
-int write_all(int fd, std::string_view bytes) noexcept {
+int write_all(int fd, std::string_view bytes, PipeSignalRisk risk) noexcept {
     iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
-    return write_all(fd, std::span<iovec>(&piece, 1));
+    return write_all(fd, std::span<iovec>(&piece, 1), risk);
 }
 
 }  // namespace verdict
