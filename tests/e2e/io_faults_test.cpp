@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "e2e_support.hpp"
+#include "read_file.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 using namespace e2e;
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
+using test_support::read_file;
 using test_support::ScratchDir;
 
 const std::string io_error = "error: io error when listing tests: ";
@@ -152,13 +154,6 @@ TEST(IoFaults, AnyTimeLimitTheSettingsAcceptHoldsForPassingTests) {
     }
 }
 
-std::string contents(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 struct Where {
     std::string role;  // as the refusal names it
     std::string name;  // the option or setting
@@ -218,7 +213,7 @@ TEST(IoFaults, TwoReportFilesThatAreOneFileAreRefusedBeforeTheRun) {
                     << what;
                 if (!made) continue;
                 EXPECT_EQ(result.out, first.name == log_file.name ? log_warning : "") << what;
-                EXPECT_EQ(contents(report), kept) << what;
+                EXPECT_EQ(read_file(report), kept) << what;
             }
         }
     }
@@ -237,7 +232,7 @@ TEST(IoFaults, FilesThatCanBeSharedAreNotRefused) {
         const ProcessResult result = run_with_files(places);
         EXPECT_EQ(result.status, 0) << places[1].second << "\n" << result.err;
     }
-    EXPECT_NE(contents(log).find("ok " + note_test), std::string::npos) << contents(log);
+    EXPECT_NE(read_file(log).find("ok " + note_test), std::string::npos) << read_file(log);
 }
 
 TEST(IoFaults, AFifoWithoutAReaderIsAnErrorNotAHang) {
