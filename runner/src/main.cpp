@@ -1,7 +1,5 @@
 #include "verdict/main.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -20,7 +18,7 @@
 #include "isolation/isolation.hpp"
 #include "options/command_line.hpp"
 #include "output/sink.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 #include "run/run.hpp"
 #include "selection/selection.hpp"
 #include "verdict/check.hpp"
@@ -66,9 +64,9 @@ class FlushOnReturn {
 void warn_of_log_file(Format format) {
     constexpr std::string_view warning = "warning: `--logfile` is deprecated";
     if (format == Format::Json || format == Format::Junit) {
-        Sink(STDERR_FILENO).write(std::string(warning) + "\n");
+        Sink(platform::standard_error()).write(std::string(warning) + "\n");
     } else {
-        Sink(STDOUT_FILENO).write(warning);
+        Sink(platform::standard_output()).write(warning);
     }
 }
 
@@ -108,7 +106,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::optional
     ParseResult parsed = parse_command_line(args, process_environment());
     if (auto* help = std::get_if<HelpRequested>(&parsed)) {
         try {
-            Sink(STDOUT_FILENO).write(help_text(help->program_name));
+            Sink(platform::standard_output()).write(help_text(help->program_name));
         } catch (const OutputError& error) {
             reject(std::string("io error when listing tests: ") + error.what());
         }
@@ -163,7 +161,7 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
 
 void exit_with_errors(std::string_view text) noexcept {
     try {
-        Sink(STDERR_FILENO).write(text);
+        Sink(platform::standard_error()).write(text);
     } catch (...) {
         // Nowhere left to say it; the status still tells.
     }
@@ -172,7 +170,7 @@ void exit_with_errors(std::string_view text) noexcept {
 
 void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
                std::optional<Options> preset) {
-    keep_pipe_signal_blocked();
+    platform::keep_pipe_signal_blocked();
     const FlushOnReturn flush;
     install_output_router();
     install_fatal_signal_handlers();

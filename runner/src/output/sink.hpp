@@ -1,13 +1,12 @@
 #pragma once
 
-#include <sys/uio.h>
-
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "output/write_all.hpp"
+#include "platform/handle.hpp"
+#include "platform/write.hpp"
 
 namespace verdict {
 
@@ -21,13 +20,14 @@ class OutputError : public std::runtime_error {
 [[nodiscard]] std::string describe_errno(int error);
 
 // Where a report goes: standard output, the JUnit copy or the log file, by
-// descriptor. Every write goes out at once, in one piece where the system
+// handle. Every write goes out at once, in one piece where the system
 // allows, so reports stay current through pipes.
 class Sink {
   public:
-    // Looks once at what `fd` is: a write to a file or a device needs no
+    // Looks once at what `file` is: a write to a file or a device needs no
     // guard against SIGPIPE.
-    explicit Sink(int fd) : fd_(fd), risk_(pipe_signal_risk(fd)) {}
+    explicit Sink(platform::NativeHandle file)
+        : file_(file), risk_(platform::pipe_signal_risk(file)) {}
 
     // Throws OutputError when the bytes cannot be written.
     void write(std::string_view bytes) const;
@@ -43,10 +43,10 @@ class Sink {
   private:
     // Writes `pieces` after what is held, into whose room, `pieces[0]`, it
     // goes; without anything held, that piece stays empty.
-    void write_after_held(std::span<iovec> pieces) const;
+    void write_after_held(std::span<platform::WritePiece> pieces) const;
 
-    int fd_;
-    PipeSignalRisk risk_;
+    platform::NativeHandle file_;
+    platform::PipeSignalRisk risk_;
 };
 
 }  // namespace verdict
