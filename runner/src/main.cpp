@@ -90,14 +90,16 @@ std::optional<std::uint64_t> shuffle_seed(const Options& options) {
     return options.shuffle_seed ? *options.shuffle_seed : clock_seed();
 }
 
-// The options of this run, from the preset or else the command line; nothing
-// once the help asked for is written. A refused command line ends the process.
-std::optional<Options> parse(const std::vector<std::string>& args, std::optional<Options> preset) {
+// The options of this run, from the preset or else the command line as the
+// entry reads it; nothing once the help asked for is written. A refused
+// command line ends the process.
+std::optional<Options> parse(const std::vector<std::string>& args, std::optional<Options> preset,
+                             EntryKind entry) {
     if (preset) return preset;
-    ParseResult parsed = parse_command_line(args, process_environment());
+    ParseResult parsed = parse_command_line(args, process_environment(), entry);
     if (auto* help = std::get_if<HelpRequested>(&parsed)) {
         try {
-            Sink(STDOUT_FILENO).write(help_text(help->program_name));
+            Sink(STDOUT_FILENO).write(help_text(help->program_name, entry));
         } catch (const OutputError& error) {
             reject(std::string("io error when listing tests: ") + error.what());
         }
@@ -148,19 +150,8 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
     return run(options, engine, std::move(selection), report, started);
 }
 
-}  // namespace
-
-void exit_with_errors(std::string_view text) noexcept {
-    try {
-        Sink(STDERR_FILENO).write(text);
-    } catch (...) {
-        // Nowhere left to say it; the status still tells.
-    }
-    exit_failed();
-}
-
-void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
-               std::optional<Options> preset) {
+void enter(EntryKind entry, std::vector<std::string> args, std::vector<TestDescriptor> tests,
+           std::optional<Options> preset) {
     keep_pipe_signal_blocked();
     const FlushOnReturn flush;
     install_output_router();
@@ -170,7 +161,7 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
     // must not, for a test that ran out of memory.
     static_cast<void>(backtrace_style());
 
-    const std::optional<Options> parsed = parse(args, std::move(preset));
+    const std::optional<Options> parsed = parse(args, std::move(preset), entry);
     if (!parsed) return;
     const Options& options = *parsed;
     isolation::take_role(args, options, tests);
@@ -192,6 +183,22 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
     } catch (const FatalError& error) {
         stop_runner(error.message, VERDICT_HERE);
     }
+}
+
+}  // namespace
+
+void exit_with_errors(std::string_view text) noexcept {
+    try {
+        Sink(STDERR_FILENO).write(text);
+    } catch (...) {
+        // Nowhere left to say it; the status still tells.
+    }
+    exit_failed();
+}
+
+void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
+               std::optional<Options> preset) {
+    enter(EntryKind::FixedList, std::move(args), std::move(tests), std::move(preset));
 }
 
 void test_main_static(int argc, const char* const* argv,
@@ -221,7 +228,7 @@ void run_registered(int argc, const char* const* argv) {
 }
 
 void run_registered(std::vector<std::string> args) {
-    test_main(std::move(args), registered_tests(), std::nullopt);
+    enter(EntryKind::Adopter, std::move(args), registered_tests(), std::nullopt);
 }
 
 void run_registered(int argc, const char* const* argv, std::span<const int> consumed) {

@@ -13,6 +13,12 @@ enum class RunIgnored { No, Also, Only };
 enum class ColorChoice { Auto, Always, Never };
 enum class Format { Pretty, Terse, Json, Junit };
 
+// Which entry started the run. A fixed list (test_main, test_main_static)
+// keeps the integration executable's command line and texts exactly; an
+// adopter's program (verdict::main, run_registered) has every option without
+// -Z unstable-options and help that describes what the runner really does.
+enum class EntryKind { FixedList, Adopter };
+
 struct TimeLimit {
     std::chrono::milliseconds warn;
     std::chrono::milliseconds critical;
@@ -51,6 +57,7 @@ struct Options {
     bool show_output = false;
     bool fail_fast = false;
     bool allow_unstable = false;
+    EntryKind entry = EntryKind::FixedList;
 };
 
 }  // namespace verdict
