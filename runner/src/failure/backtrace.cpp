@@ -2,8 +2,6 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <dwarf.h>
-#include <elfutils/libdwfl.h>
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -15,6 +13,11 @@
 #include <span>
 #include <string_view>
 #include <vector>
+
+#if VERDICT_HAVE_LIBDW
+#include <dwarf.h>
+#include <elfutils/libdwfl.h>
+#endif
 
 namespace verdict {
 namespace {
@@ -37,6 +40,7 @@ struct Frame {
     void* address = nullptr;  // the return address it was found at
 };
 
+#if VERDICT_HAVE_LIBDW
 // libdw, loaded only when a backtrace is asked for: linking it would make
 // every start of every test executable pay for loading it and the libraries
 // it needs.
@@ -271,6 +275,21 @@ class Symbolizer {
     Dwfl_Callbacks callbacks_{};
     Dwfl* session_ = nullptr;
 };
+#else
+// Built without libdw's headers: functions are named from the dynamic symbol
+// table where the program exports them, and no frame has a file or line.
+class Symbolizer {
+  public:
+    [[nodiscard]] std::vector<Frame> describe(void* return_address) const {
+        std::vector<Frame> frames(1);
+        Dl_info info{};
+        if (::dladdr(return_address, &info) != 0 && info.dli_sname != nullptr) {
+            frames.front().function = demangled(info.dli_sname);
+        }
+        return frames;
+    }
+};
+#endif
 
 bool is_runner_frame(std::string_view function) {
     return function.starts_with("verdict::") || function.starts_with("void verdict::") ||
