@@ -23,7 +23,7 @@ function(build_against_package source binary)
     step("configuring ${source}" "${CMAKE_COMMAND}" -S "${source}" -B "${binary}"
         -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
         "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}"
-        "-DCMAKE_PREFIX_PATH=${prefix}")
+        "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}")
     step("building ${source}" "${CMAKE_COMMAND}" --build "${binary}")
 
     # The package alone: no path into this project's runner sources or build.
