@@ -8,6 +8,7 @@
 #include "capture/capture.hpp"
 #include "engine/engine_files.hpp"
 #include "env.hpp"
+#include "events/public_listener.hpp"
 #include "failure/backtrace.hpp"
 #include "failure/fatal_signal.hpp"
 #include "failure/report.hpp"
@@ -148,19 +149,39 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
     return run(options, engine, std::move(selection), report, started);
 }
 
-void enter(EntryKind entry, std::vector<std::string> args, std::vector<TestDescriptor> tests,
-           std::optional<Options> preset) {
+}  // namespace
+
+void exit_with_errors(std::string_view text) noexcept {
+    try {
+        Sink(platform::standard_error()).write(text);
+    } catch (...) {
+        // Nowhere left to say it; the status still tells.
+    }
+    exit_failed();
+}
+
+namespace {
+
+// What a run that returns leaves to its caller.
+enum class RunEnd { Passed, Failed };
+
+// The entry's body: a failed run is returned; everything else that ends
+// the run early (a refused command line, a report it cannot write) ends the
+// process. The entry kind decides how the command line reads.
+RunEnd run_entry(EntryKind entry, std::vector<std::string> args, std::vector<TestDescriptor> tests,
+                 std::optional<Options> preset) {
     platform::keep_pipe_signal_blocked();
     const FlushOnReturn flush;
     install_output_router();
     install_fatal_signal_handlers();
     install_stray_failure_handler();
+    set_check_failure_hook(&tell_check_failed);
     // Read before any test runs: reading allocates, and a failure report
     // must not, for a test that ran out of memory.
     static_cast<void>(backtrace_style());
 
     const std::optional<Options> parsed = parse(args, std::move(preset), entry);
-    if (!parsed) return;
+    if (!parsed) return RunEnd::Passed;
     const Options& options = *parsed;
     isolation::take_role(args, options, tests);
     const EngineSettings engine = engine_settings();
@@ -174,7 +195,10 @@ void enter(EntryKind entry, std::vector<std::string> args, std::vector<TestDescr
         if (const std::size_t stray = stray_failure_count(); stray != 0) {
             reject(stray_failures_text(stray) + "; their reports are above");
         }
-        if (!passed) exit_failed();
+        // Fail-fast may leave tests running: returning would pull the
+        // process out from under them.
+        if (!passed && options.fail_fast) exit_failed();
+        return passed ? RunEnd::Passed : RunEnd::Failed;
     } catch (const EngineFileError& error) {
         reject(error.what());
     } catch (const OutputError& error) {
@@ -184,20 +208,19 @@ void enter(EntryKind entry, std::vector<std::string> args, std::vector<TestDescr
     }
 }
 
-}  // namespace
-
-void exit_with_errors(std::string_view text) noexcept {
-    try {
-        Sink(platform::standard_error()).write(text);
-    } catch (...) {
-        // Nowhere left to say it; the status still tells.
+// The entries that end the process when a selected test failed.
+void run_to_the_end(EntryKind entry, std::vector<std::string> args,
+                    std::vector<TestDescriptor> tests, std::optional<Options> preset) {
+    if (run_entry(entry, std::move(args), std::move(tests), std::move(preset)) == RunEnd::Failed) {
+        exit_failed();
     }
-    exit_failed();
 }
+
+}  // namespace
 
 void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
                std::optional<Options> preset) {
-    enter(EntryKind::FixedList, std::move(args), std::move(tests), std::move(preset));
+    run_to_the_end(EntryKind::FixedList, std::move(args), std::move(tests), std::move(preset));
 }
 
 void test_main_static(int argc, const char* const* argv,
@@ -227,7 +250,17 @@ void run_registered(int argc, const char* const* argv) {
 }
 
 void run_registered(std::vector<std::string> args) {
-    enter(EntryKind::Adopter, std::move(args), registered_tests(), std::nullopt);
+    run_to_the_end(EntryKind::Adopter, std::move(args), registered_tests(), std::nullopt);
+}
+
+int run_all_tests(int argc, const char* const* argv) {
+    return run_all_tests(std::vector<std::string>(argv, argv + argc));
+}
+
+int run_all_tests(std::vector<std::string> args) {
+    const RunEnd end =
+        run_entry(EntryKind::Adopter, std::move(args), registered_tests(), std::nullopt);
+    return end == RunEnd::Passed ? 0 : failure_status;
 }
 
 void run_registered(int argc, const char* const* argv, std::span<const int> consumed) {
