@@ -100,14 +100,16 @@ std::optional<std::uint64_t> shuffle_seed(const Options& options) {
     return options.shuffle_seed ? *options.shuffle_seed : clock_seed();
 }
 
-// The options of this run, from the preset or else the command line; nothing
-// once the help asked for is written. A refused command line ends the process.
-std::optional<Options> parse(const std::vector<std::string>& args, std::optional<Options> preset) {
+// The options of this run, from the preset or else the command line as the
+// entry reads it; nothing once the help asked for is written. A refused
+// command line ends the process.
+std::optional<Options> parse(const std::vector<std::string>& args, std::optional<Options> preset,
+                             EntryKind entry) {
     if (preset) return preset;
-    ParseResult parsed = parse_command_line(args, process_environment());
+    ParseResult parsed = parse_command_line(args, process_environment(), entry);
     if (auto* help = std::get_if<HelpRequested>(&parsed)) {
         try {
-            Sink(platform::standard_output()).write(help_text(help->program_name));
+            Sink(platform::standard_output()).write(help_text(help->program_name, entry));
         } catch (const OutputError& error) {
             reject(std::string("io error when listing tests: ") + error.what());
         }
@@ -176,8 +178,8 @@ enum class RunEnd { Passed, Failed };
 
 // The entry's body: a failed run is returned; everything else that ends
 // the run early (a refused command line, a report it cannot write) ends the
-// process.
-RunEnd run_entry(std::vector<std::string> args, std::vector<TestDescriptor> tests,
+// process. The entry kind decides how the command line reads.
+RunEnd run_entry(EntryKind entry, std::vector<std::string> args, std::vector<TestDescriptor> tests,
                  std::optional<Options> preset) {
     platform::keep_pipe_signal_blocked();
     const FlushOnReturn flush;
@@ -189,7 +191,7 @@ RunEnd run_entry(std::vector<std::string> args, std::vector<TestDescriptor> test
     // must not, for a test that ran out of memory.
     static_cast<void>(backtrace_style());
 
-    const std::optional<Options> parsed = parse(args, std::move(preset));
+    const std::optional<Options> parsed = parse(args, std::move(preset), entry);
     if (!parsed) return RunEnd::Passed;
     const Options& options = *parsed;
     isolation::take_role(args, options, tests);
@@ -216,13 +218,19 @@ RunEnd run_entry(std::vector<std::string> args, std::vector<TestDescriptor> test
     }
 }
 
+// The entries that end the process when a selected test failed.
+void run_to_the_end(EntryKind entry, std::vector<std::string> args,
+                    std::vector<TestDescriptor> tests, std::optional<Options> preset) {
+    if (run_entry(entry, std::move(args), std::move(tests), std::move(preset)) == RunEnd::Failed) {
+        exit_failed();
+    }
+}
+
 }  // namespace
 
 void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
                std::optional<Options> preset) {
-    if (run_entry(std::move(args), std::move(tests), std::move(preset)) == RunEnd::Failed) {
-        exit_failed();
-    }
+    run_to_the_end(EntryKind::FixedList, std::move(args), std::move(tests), std::move(preset));
 }
 
 void test_main_static(int argc, const char* const* argv,
@@ -252,7 +260,7 @@ void run_registered(int argc, const char* const* argv) {
 }
 
 void run_registered(std::vector<std::string> args) {
-    test_main(std::move(args), registered_tests(), std::nullopt);
+    run_to_the_end(EntryKind::Adopter, std::move(args), registered_tests(), std::nullopt);
 }
 
 int run_all_tests(int argc, const char* const* argv) {
@@ -260,7 +268,8 @@ int run_all_tests(int argc, const char* const* argv) {
 }
 
 int run_all_tests(std::vector<std::string> args) {
-    const RunEnd end = run_entry(std::move(args), registered_tests(), std::nullopt);
+    const RunEnd end =
+        run_entry(EntryKind::Adopter, std::move(args), registered_tests(), std::nullopt);
     return end == RunEnd::Passed ? 0 : failure_status;
 }
 
