@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -74,3 +77,5 @@ void add_listener(std::unique_ptr<TestListener> listener);
 [[nodiscard]] std::vector<TestRecord> last_run_results();
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20
