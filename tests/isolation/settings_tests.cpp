@@ -31,10 +31,10 @@ TEST(TestTimeout, TakesDecimalSeconds) {
         std::string text;
         milliseconds limit;
     } cases[] = {
-        {"3", milliseconds(3000)},       {"0.5", milliseconds(500)},
-        {"1.", milliseconds(1000)},      {".25", milliseconds(250)},
-        {"2e1", milliseconds(20000)},    {"15E-1", milliseconds(1500)},
-        {"1e+2", milliseconds(100000)},  {"86400", milliseconds(86400000)},
+        {"3", milliseconds(3000)},      {"0.5", milliseconds(500)},
+        {"1.", milliseconds(1000)},     {".25", milliseconds(250)},
+        {"2e1", milliseconds(20000)},   {"15E-1", milliseconds(1500)},
+        {"1e+2", milliseconds(100000)}, {"86400", milliseconds(86400000)},
         {"0.001", milliseconds(1)},
     };
     for (const auto& row : cases) {
@@ -52,8 +52,9 @@ TEST(TestTimeout, RefusesWhatIsNotAPositiveNumberOfSecondsUpToADay) {
             static_cast<void>(test_timeout(timeout_of(text)));
             ADD_FAILURE() << "took `" << text << "`";
         } catch (const verdict::FatalError& error) {
-            EXPECT_EQ(error.message, "VERDICT_TEST_TIMEOUT must be a positive number of seconds, not `" +
-                                         text + "`");
+            EXPECT_EQ(
+                error.message,
+                "VERDICT_TEST_TIMEOUT must be a positive number of seconds, not `" + text + "`");
         }
     }
 }

@@ -74,7 +74,8 @@ class CommandDispatcher {
         // caller's expression; moving it into a local releases every text,
         // recipient_id included, before we return.
         const DashboardCommand owned = std::move(command);
-        return std::visit([this](const auto& edit) { return send(edit); }, owned);
+        // this->: clang 16 counts no use of the capture in an unqualified call.
+        return std::visit([this](const auto& edit) { return this->send(edit); }, owned);
     }
 
   private:
