@@ -20,6 +20,9 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// clang 16 deduces no aggregate's arguments without a guide.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 SourcePosition position_of(const TestDescriptor& test) {
     return {test.source_path.data(), static_cast<std::uint32_t>(test.start_line),
