@@ -161,6 +161,18 @@ void expect_nothing_left(const Scratch& scratch) {
     EXPECT_EQ(processes_with("ISOLATION_PIDS=" + scratch.file("pids")), std::vector<int>{});
 }
 
+// The same, for a run that killed processes that were not its children:
+// the system reaps them a moment later.
+void expect_nothing_left_soon(const Scratch& scratch) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!live_recorded_pids(scratch.file("pids")).empty() ||
+            !processes_with("ISOLATION_PIDS=" + scratch.file("pids")).empty()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    expect_nothing_left(scratch);
+}
+
 struct Expected {
     std::string test;
     std::string event;
@@ -202,6 +214,12 @@ const std::vector<Expected> all_tests{
     {"bystander", "ok", "", ""},
     {"crashes_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
     {"sleeps_two_seconds", "ok", "", ""},
+    {"stops_its_worker", "failed", "the test stopped its worker process: signal 19 (SIGSTOP",
+     "printed before stopping"},
+    {"cuts_its_wire", "failed", "cut its worker process off from the runner", ""},
+    {"cuts_its_wire_beside_a_bystander", "failed", "cut its worker process off from the runner",
+     ""},
+    {"starts_a_child_and_hangs", "failed", "timed out after 3 s", ""},
     {"reports_its_surroundings", "ok", "", ""},
     {"death_of_abort_passes", "ok", "", ""},
     {"death_with_its_text_passes", "ok", "", ""},
@@ -239,7 +257,7 @@ TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
     for (const Expected& test : every_test) {
         EXPECT_NE(junit.find(" name=\"" + test.test + "\""), std::string::npos) << test.test;
     }
-    expect_nothing_left(scratch);
+    expect_nothing_left_soon(scratch);
 }
 
 TEST(Isolation, DeathChecksJudgeAlikeInBothModes) {
@@ -303,14 +321,26 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
          {"sleeps_two_seconds", "underscore_exits_with_zero"},
          {"underscore_exits_with_zero", "failed", "exit status 0", "ran again alone"},
          {"sleeps_two_seconds", "ok", "", "ran again alone: its worker ended (exit status 0)"}},
+        {"a stopped worker names nobody: each runs again alone",
+         {"bystander", "stops_its_worker"},
+         {"stops_its_worker", "failed", "the test stopped its worker process: signal 19 (SIGSTOP",
+          "ran again alone"},
+         {"bystander", "ok", "", "ran again alone: its worker stopped (signal 19 (SIGSTOP"}},
+        {"a cut wire names nobody: each runs again alone",
+         {"bystander", "cuts_its_wire_beside_a_bystander"},
+         {"cuts_its_wire_beside_a_bystander", "failed",
+          "cut its worker process off from the runner", "ran again alone"},
+         {"bystander", "ok", "", "ran again alone: its worker was cut off from the runner"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         const Scratch scratch;
         std::vector<std::string> args{"--exact", "--test-threads", "2", "--show-output"};
         args.insert(args.end(), test.tests.begin(), test.tests.end());
-        const ProcessResult run =
-            test_support::run_process(json_run(args), suite_options(scratch, true));
+        ProcessOptions options = suite_options(scratch, true);
+        // Far beyond every case's run: a worker nobody watches ends by it, not by a hung run.
+        options.env["VERDICT_TEST_TIMEOUT"] = "20";
+        const ProcessResult run = test_support::run_process(json_run(args), options);
         EXPECT_EQ(run.status, 101);
         expect_no_sanitizer_report(run.err);
         const Report report = read_report(run.out);
@@ -320,6 +350,67 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
                   std::string::npos)
             << run.err;
     }
+}
+
+TEST(Isolation, ACutWireChargesTheTestThatCutItNotALaterOne) {
+    const Scratch scratch;
+    ProcessOptions options = suite_options(scratch, true);
+    options.env["VERDICT_TEST_TIMEOUT"] = "20";
+    const ProcessResult run = test_support::run_process(
+        json_run({"--exact", "--test-threads", "1", "cuts_its_wire", "segfaults", "passes"}),
+        options);
+    EXPECT_EQ(run.status, 101);
+    const Report report = read_report(run.out);
+    EXPECT_EQ(report.errors, "") << run.out;
+    expect_results(report,
+                   {{"cuts_its_wire", "failed", "cut its worker process off from the runner", ""},
+                    {"segfaults", "failed", "signal 11 (SIGSEGV", "printed before the segfault"},
+                    {"passes", "ok", "", ""}});
+    EXPECT_EQ(report.summary, "failed passed 1 failed 2");
+    // segfaults never ran beside the cut: it needs no note.
+    EXPECT_FALSE(test_support::contains(report.results.at("segfaults").output, "ran again"));
+    expect_nothing_left(scratch);
+}
+
+// Runs the suite with `args` in the background, waits until a test recorded
+// a process id, sends `signal` to the runner and reports its status on
+// standard error as "status N". SIGINT stays ignored, as in a background job.
+ProcessResult signal_mid_run(const Scratch& scratch, bool isolated, const std::string& signal,
+                             const std::vector<std::string>& args) {
+    const std::string script = R"(pids="$1"; signal="$2"; shift 2
+(trap '' INT; exec "$@") & runner=$!
+while [ ! -s "$pids" ]; do sleep 0.05; done
+sleep 0.2
+kill -$signal $runner
+wait $runner
+echo "status $?" >&2)";
+    std::vector<std::string> argv{"/bin/sh", "-c", script, "sh", scratch.file("pids"), signal};
+    const auto run_args = json_run(args);
+    argv.insert(argv.end(), run_args.begin(), run_args.end());
+    return test_support::run_process(argv, suite_options(scratch, isolated));
+}
+
+TEST(Isolation, AnIgnoredSigintStaysIgnoredInBothModes) {
+    for (const bool isolated : {false, true}) {
+        SCOPED_TRACE(isolated ? "isolated" : "in-process");
+        const Scratch scratch;
+        const ProcessResult run =
+            signal_mid_run(scratch, isolated, "INT", {"--exact", "sleeps_two_seconds", "passes"});
+        EXPECT_NE(run.err.find("status 0"), std::string::npos) << run.err;
+        const Report report = read_report(run.out);
+        expect_results(report, {{"sleeps_two_seconds", "ok", "", ""}, {"passes", "ok", "", ""}});
+        EXPECT_EQ(report.summary, "ok passed 2 failed 0");
+        expect_nothing_left(scratch);
+    }
+}
+
+TEST(Isolation, SigkillToTheRunnerLeavesNoProcessOfATestBehind) {
+    const Scratch scratch;
+    const ProcessResult run =
+        signal_mid_run(scratch, true, "KILL", {"--exact", "starts_a_child_and_hangs"});
+    EXPECT_NE(run.err.find("status 137"), std::string::npos) << run.err;
+    expect_nothing_left_soon(scratch);
+    for (const int pid : live_recorded_pids(scratch.file("pids"))) ::kill(pid, SIGKILL);
 }
 
 TEST(Isolation, SelectionOrderAndEventsAreThoseOfTheInProcessRun) {

@@ -23,29 +23,54 @@ void on_interrupt(int signal) {
     errno = saved;
 }
 
+void on_child_change(int) {
+    const int saved = errno;
+    const char byte = 0;
+    static_cast<void>(::write(catcher_fd.load(), &byte, 1));
+    errno = saved;
+}
+
 }  // namespace
 
 InterruptCatcher::InterruptCatcher() : pipe_(make_pipe()) {
     ::fcntl(pipe_.write.get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(pipe_.read.get(), F_SETFL, O_NONBLOCK);
     catcher_fd.store(pipe_.write.get());
     caught_signal.store(0);
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < interrupts.size(); ++i) {
-        ::sigaction(interrupts[i], &action, &replaced_[i]);
+        ::sigaction(interrupts[i], nullptr, &replaced_[i]);
+        // Ignored from the start (a background job): the run in process
+        // ignores it too, and the workers inherit that.
+        if (replaced_[i].sa_handler == SIG_IGN) continue;
+        ::sigaction(interrupts[i], &action, nullptr);
     }
+    // A worker that stops sends no event: its stop has to wake the supervisor.
+    struct sigaction child {};
+    child.sa_handler = on_child_change;
+    child.sa_flags = SA_RESTART;
+    sigemptyset(&child.sa_mask);
+    ::sigaction(SIGCHLD, &child, &replaced_child_);
 }
 
 InterruptCatcher::~InterruptCatcher() {
     for (std::size_t i = 0; i < interrupts.size(); ++i) {
         ::sigaction(interrupts[i], &replaced_[i], nullptr);
     }
+    ::sigaction(SIGCHLD, &replaced_child_, nullptr);
     catcher_fd.store(-1);
 }
 
 int InterruptCatcher::caught() const {
     return caught_signal.load();
+}
+
+void InterruptCatcher::drain() const {
+    char bytes[256];
+    while (::read(pipe_.read.get(), bytes, sizeof bytes) > 0) {
+    }
 }
 
 void end_by_interrupt() {

@@ -79,6 +79,37 @@ class SpawnAttributes {
     posix_spawnattr_t attributes_{};
 };
 
+// The guard's life, in the child of a fork: only calls a signal handler may
+// make, since the runner may have had other threads.
+[[noreturn]] void guard_group(int told) noexcept {
+    // In a group of its own, and deaf to what ends a run, so that it outlives
+    // the runner by the moment it needs.
+    ::setpgid(0, 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+        ::sigaction(signal, &ignore, nullptr);
+    }
+    // Holding the runner's pipes or output would keep their readers waiting.
+    ::close_range(0, static_cast<unsigned>(told) - 1, 0);
+    ::close_range(static_cast<unsigned>(told) + 1, ~0U, 0);
+    pid_t group = 0;
+    char bytes[sizeof group];
+    std::size_t have = 0;
+    for (;;) {
+        const ssize_t got = ::read(told, bytes + have, sizeof bytes - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        have += static_cast<std::size_t>(got);
+        if (have == sizeof bytes) {
+            std::memcpy(&group, bytes, sizeof group);
+            have = 0;
+        }
+    }
+    if (group > 0) ::kill(-group, SIGKILL);
+    ::_exit(0);
+}
+
 std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
     pointers.reserve(strings.size() + 1);
@@ -113,6 +144,24 @@ Pipe make_pipe() {
     pipe.read = lifted(ends[0]);
     pipe.write = lifted(ends[1]);
     return pipe;
+}
+
+GroupGuard::GroupGuard() {
+    Pipe pipe = make_pipe();
+    pid_ = ::fork();
+    if (pid_ < 0) refused("fork", errno);
+    if (pid_ == 0) guard_group(pipe.read.get());
+    tell_ = std::move(pipe.write);
+}
+
+GroupGuard::~GroupGuard() {
+    tell_.reset();
+    static_cast<void>(wait_for(pid_));
+}
+
+void GroupGuard::watch(pid_t group) const noexcept {
+    static_cast<void>(write_all(
+        tell_.get(), std::string_view(reinterpret_cast<const char*>(&group), sizeof group)));
 }
 
 UniqueFd memory_file(const std::string& bytes) {

@@ -34,6 +34,26 @@ struct Pipe {
 };
 [[nodiscard]] Pipe make_pipe();
 
+// A process of its own that kills the process group it was last told of
+// when the runner ends in any way, SIGKILL included: a worker dies with the
+// runner, but what its tests started would live on in its group.
+class GroupGuard {
+  public:
+    // Throws FatalError when the system refuses.
+    GroupGuard();
+    ~GroupGuard();
+    GroupGuard(const GroupGuard&) = delete;
+    GroupGuard& operator=(const GroupGuard&) = delete;
+
+    // The group to kill from now on; 0 for none. Told before the group's
+    // leader is reaped, so the id cannot be another's by then.
+    void watch(pid_t group) const noexcept;
+
+  private:
+    UniqueFd tell_;
+    pid_t pid_ = -1;
+};
+
 // A memory file holding `bytes`, read from its start.
 [[nodiscard]] UniqueFd memory_file(const std::string& bytes);
 

@@ -1,6 +1,7 @@
 #include "isolation/worker.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,7 +46,19 @@ void send_ended(std::int32_t code) noexcept {
     static_cast<void>(write_all(fate_fd, std::string_view(frame, size)));
 }
 
+// The events pipe as the worker was given it. Plain, for signal handlers.
+struct stat wire {};
+
+// A test that closed or replaced the events pipe leaves the supervisor
+// deaf: it must not charge what the worker does next to the test it saw last.
+void end_if_cut_off() noexcept {
+    struct stat now {};
+    if (::fstat(events_fd, &now) != 0 || now.st_dev != wire.st_dev || now.st_ino != wire.st_ino)
+        ::_exit(cut_off_status);
+}
+
 bool on_fatal_signal(int signal) noexcept {
+    end_if_cut_off();
     send_ended(signal);
     return true;
 }
@@ -53,6 +66,7 @@ bool on_fatal_signal(int signal) noexcept {
 // An exit would run the program's static destructors under the feet of the
 // tests still running beside it: once its test is named, the worker ends here.
 [[noreturn]] void end_by(std::int32_t code) noexcept {
+    end_if_cut_off();
     send_ended(code);
     flush_standard_output();
     ::_exit(failure_status);
@@ -227,6 +241,7 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     if (!assignment) ::_exit(1);
     // Programs the tests start get none of the worker's pipes.
     for (const int fd : {events_fd, fate_fd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fstat(events_fd, &wire);
 
     Worker worker(options, resolve(assignment->names, tests));
     observe_fatal_signals(on_fatal_signal);
@@ -234,6 +249,7 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     std::atexit(on_exit);
     std::at_quick_exit(on_quick_exit);
     worker.run(assignment->threads);
+    end_if_cut_off();
     flush_standard_output();
     WireEvent strays;
     strays.kind = WireEvent::Kind::Strays;
