@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "verdict/test.hpp"
+#include "verdict/thread.hpp"
 
 namespace {
 
@@ -165,8 +166,31 @@ VERDICT_TEST(sleeps_two_seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
 }
 
+// Ten megabytes in short lines, each its own insertion.
+void print_ten_megabytes() {
+    const std::string line(99, 'x');
+    for (int i = 0; i < 100'000; ++i) std::cout << line << '\n';
+}
+
+VERDICT_TEST(floods_ten_megabytes) {
+    print_ten_megabytes();
+}
+
+VERDICT_TEST(floods_ten_megabytes_and_crashes) {
+    print_ten_megabytes();
+    ::raise(SIGSEGV);
+}
+
+// What a thread of the test printed is sent before the crash: more than the
+// worker holds back.
+VERDICT_TEST(prints_on_a_verdict_thread_and_crashes) {
+    verdict::thread([] {
+        std::cout << "printed on a verdict thread\n" << std::string(70'000, '.');
+    }).join();
+    ::raise(SIGSEGV);
+}
+
 VERDICT_TEST(stops_its_worker) {
-    std::cout << "printed before stopping" << std::endl;
     ::raise(SIGSTOP);
 }
 

@@ -214,8 +214,9 @@ const std::vector<Expected> all_tests{
     {"bystander", "ok", "", ""},
     {"crashes_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
     {"sleeps_two_seconds", "ok", "", ""},
-    {"stops_its_worker", "failed", "the test stopped its worker process: signal 19 (SIGSTOP",
-     "printed before stopping"},
+    {"prints_on_a_verdict_thread_and_crashes", "failed", "signal 11 (SIGSEGV",
+     "printed on a verdict thread"},
+    {"stops_its_worker", "failed", "the test stopped its worker process: signal 19 (SIGSTOP", ""},
     {"cuts_its_wire", "failed", "cut its worker process off from the runner", ""},
     {"cuts_its_wire_beside_a_bystander", "failed", "cut its worker process off from the runner",
      ""},
@@ -235,7 +236,7 @@ TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
     options.env["VERDICT_TEST_TIMEOUT"] = "3";
     std::vector<Expected> every_test = all_tests;
     // A failure on a thread of no test fails the run apart: it has a test of its own.
-    std::vector<std::string> args{"--skip", "fails_on_a_plain_thread"};
+    std::vector<std::string> args{"--skip", "fails_on_a_plain_thread", "--skip", "floods"};
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A sanitizer's own memory leaves no room for an address space limit.
     std::erase_if(every_test,
@@ -350,6 +351,35 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
                   std::string::npos)
             << run.err;
     }
+}
+
+TEST(Isolation, MuchOutputCrossesInTimeAndACrashAfterItIsChargedWithItsSignal) {
+    const Scratch scratch;
+    ProcessOptions options = suite_options(scratch, true);
+    options.env["VERDICT_TEST_TIMEOUT"] = "3";
+    const ProcessResult run = test_support::run_process(
+        json_run({"--test-threads", "2", "--show-output", "floods"}), options);
+    EXPECT_EQ(run.status, 101);
+    // Too long a text for the JSON parser's command line: each test's line is read here.
+    std::string json_output;
+    for (int i = 0; i < 100'000; ++i) json_output += std::string(99, 'x') + "\\n";
+    json_output = R"("stdout": ")" + json_output + '"';
+    std::map<std::string, std::string> lines;
+    for (const std::string& line : test_support::lines_of(run.out)) {
+        for (const char* name : {"floods_ten_megabytes", "floods_ten_megabytes_and_crashes"}) {
+            if (test_support::contains(line,
+                                       R"("name": ")" + std::string(name) + R"(", "event": ")"))
+                lines[name] = line;
+        }
+    }
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    const std::string& passed = lines["floods_ten_megabytes"];
+    EXPECT_TRUE(test_support::contains(passed, R"("event": "ok")")) << passed.substr(0, 200);
+    // Every byte arrives, once.
+    EXPECT_TRUE(test_support::contains(passed, json_output)) << passed.size();
+    const std::string& crashed = lines["floods_ten_megabytes_and_crashes"];
+    EXPECT_TRUE(test_support::contains(crashed, "signal 11 (SIGSEGV")) << crashed.substr(0, 200);
+    EXPECT_TRUE(test_support::contains(crashed, json_output)) << crashed.size();
 }
 
 TEST(Isolation, ACutWireChargesTheTestThatCutItNotALaterOne) {

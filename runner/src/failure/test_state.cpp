@@ -132,7 +132,8 @@ std::optional<std::string> TestState::skip_reason() const {
 
 ScopedTestState::ScopedTestState(TestState& state) : previous_(current_state) {
     current_state = &state;
-    if (state.capture() != nullptr) capture_.emplace(*state.capture(), &state.capture_lock());
+    if (state.capture() != nullptr)
+        capture_.emplace(*state.capture(), &state.capture_lock(), state.capture_spill());
 }
 
 ScopedTestState::~ScopedTestState() {

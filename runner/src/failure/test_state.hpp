@@ -17,9 +17,10 @@ namespace verdict {
 // every verdict::thread it starts share it, with the test's capture buffer.
 class TestState {
   public:
-    // `capture` is null when the test's output is not captured.
-    TestState(OutputBuffer* capture, SourcePosition test_position)
-        : capture_(capture), position_(test_position) {}
+    // `capture` is null when the test's output is not captured; `spill`
+    // hears of every write into it.
+    TestState(OutputBuffer* capture, SourcePosition test_position, CaptureSpill* spill = nullptr)
+        : capture_(capture), spill_(spill), position_(test_position) {}
     TestState(const TestState&) = delete;
     TestState& operator=(const TestState&) = delete;
 
@@ -36,6 +37,7 @@ class TestState {
 
     [[nodiscard]] OutputBuffer* capture() const { return capture_; }
     [[nodiscard]] std::mutex& capture_lock() { return capture_lock_; }
+    [[nodiscard]] CaptureSpill* capture_spill() const { return spill_; }
     [[nodiscard]] SourcePosition position() const { return position_; }
 
   private:
@@ -45,6 +47,7 @@ class TestState {
     std::string payload_type_;
     std::optional<std::string> skip_reason_;
     OutputBuffer* capture_;
+    CaptureSpill* spill_;
     std::mutex capture_lock_;
     SourcePosition position_;
 };

@@ -64,6 +64,9 @@ class WorkerProcess {
     // Ends the worker and every process it started that is still in its group.
     void kill() const { ::kill(-pid_, SIGKILL); }
 
+    // Asks the worker for the output its tests hold back.
+    void ask_for_output() const { ::kill(pid_, ship_signal()); }
+
     // The signal that stopped the worker, if it is stopped.
     [[nodiscard]] std::optional<int> stop_signal() const {
         siginfo_t info{};
@@ -181,6 +184,7 @@ struct Turn {
     std::optional<int> stopped_by;  // the signal that stopped the worker
     bool cut_off = false;           // its events could no longer be read
     bool last_word = false;         // it said it was done
+    bool shipped = false;           // it sent all it held back, when asked
     int status = 0;
     bool stop = false;  // fail-fast, or an interrupt
 };
@@ -239,6 +243,7 @@ class Supervisor {
         while (open) {
             const Ready ready = wait(worker, turn, threads > 1);
             if (interrupted() != 0) {
+                gather_output(worker, batch, events, turn);
                 worker.kill();
                 turn.stop = true;
                 break;
@@ -259,7 +264,11 @@ class Supervisor {
                 turn.cut_off = true;
                 worker.kill();
             }
-            if (enforce_timeout(turn)) worker.kill();
+            if (enforce_timeout(turn)) {
+                gather_output(worker, batch, events, turn);
+                worker.kill();
+                if (turn.stop) break;
+            }
         }
         turn.status = worker.finish();
         if (turn.stop) {
@@ -274,6 +283,26 @@ class Supervisor {
         if (!turn.last_word && WIFEXITED(turn.status) && WEXITSTATUS(turn.status) == cut_off_status)
             turn.cut_off = true;
         return turn;
+    }
+
+    // Before a worker is ended, what its tests printed and it holds back:
+    // asked for, and waited for a moment.
+    void gather_output(const WorkerProcess& worker, const std::vector<Pending>& batch,
+                       FrameReader& events, Turn& turn) {
+        worker.ask_for_output();
+        const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+        bool open = true;
+        while (open && !turn.shipped && !events.broken()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) break;
+            pollfd ready{worker.events(), POLLIN, 0};
+            const int got = ::poll(&ready, 1, static_cast<int>(left));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            open = read_available(worker.events(), events);
+            if (!handle_events(batch, events, turn)) turn.stop = true;
+        }
     }
 
     // A stopped worker would hold its tests until the timeout, if any: it is
@@ -357,6 +386,8 @@ class Supervisor {
     // Fires the events the worker sent; false when fail-fast stops the run.
     bool handle_events(const std::vector<Pending>& batch, FrameReader& events, Turn& turn) {
         while (std::optional<WireEvent> event = events.next()) {
+            if (event->kind == WireEvent::Kind::Output && event->test == WireEvent::all_shipped)
+                turn.shipped = true;
             if (event->test >= batch.size()) continue;
             switch (event->kind) {
                 case WireEvent::Kind::Started:
@@ -389,16 +420,22 @@ class Supervisor {
     }
 
     bool finished(const std::vector<Pending>& batch, WireEvent event, Turn& turn) {
+        const Pending& pending = batch[event.test];
+        OutputBuffer streamed;
         const auto flight = std::find_if(turn.flying.begin(), turn.flying.end(),
                                          [&](const Flight& f) { return f.place == event.test; });
-        if (flight != turn.flying.end()) turn.flying.erase(flight);
+        if (flight != turn.flying.end()) {
+            streamed = std::move(flight->output);
+            turn.flying.erase(flight);
+        }
+        OutputBuffer output = with_note(pending.note, std::move(streamed));
+        output.append(event.text);
         turn.finished[event.test] = true;
-        const Pending& pending = batch[event.test];
         const auto nanoseconds = [](std::optional<std::int64_t> count) {
             return count ? std::optional(std::chrono::nanoseconds(*count)) : std::nullopt;
         };
         return file({&tests_[pending.test], std::move(event.outcome), nanoseconds(event.exec_ns),
-                     with_note(pending.note, event.text), nanoseconds(event.duration_ns)});
+                     std::move(output), nanoseconds(event.duration_ns)});
     }
 
     // Files a result; false when fail-fast stops the run.
@@ -526,8 +563,7 @@ class Supervisor {
         const std::chrono::nanoseconds ran = Clock::now() - flight.started;
         std::optional<std::chrono::nanoseconds> exec_time;
         if (setup_.options->time_options) exec_time = ran;
-        OutputBuffer output = with_note(batch[flight.place].note, {});
-        flight.output.for_each_chunk([&](std::string_view chunk) { output.append(chunk); });
+        OutputBuffer output = with_note(batch[flight.place].note, std::move(flight.output));
         return !file({&tests_[batch[flight.place].test],
                       {OutcomeKind::FailedWithNote, reason},
                       exec_time,
@@ -548,10 +584,11 @@ class Supervisor {
         turn.flying.clear();
     }
 
-    static OutputBuffer with_note(const std::string& note, std::string_view output) {
-        OutputBuffer buffer;
-        if (!note.empty()) buffer.append("note: " + note + "\n");
-        buffer.append(output);
+    // `output`, after the note that says why the test ran again, if it did.
+    static OutputBuffer with_note(const std::string& note, OutputBuffer output) {
+        if (note.empty()) return output;
+        OutputBuffer buffer("note: " + note + "\n");
+        output.for_each_chunk([&buffer](std::string_view chunk) { buffer.append(chunk); });
         return buffer;
     }
 

@@ -56,12 +56,12 @@ BodyEnd end_of(const TestState& state) {
 // One test's run on the calling thread: what it needs and what it found.
 class TestRun {
   public:
-    TestRun(const TestDescriptor& test, const RunFlags& flags)
+    TestRun(const TestDescriptor& test, const RunFlags& flags, CaptureSpill* spill)
         : test_(test),
           flags_(flags),
           measure_(flags.bench_as_bench && is_benchmark(test.body)),
           bencher_(measure_ ? Bencher::Mode::Measure : Bencher::Mode::Once),
-          state_(flags.capture ? &result_.output : nullptr, position_of(test)) {}
+          state_(flags.capture ? &result_.output : nullptr, position_of(test), spill) {}
 
     void body() { run_body(test_, bencher_, state_); }
     [[nodiscard]] TestState& state() { return state_; }
@@ -124,9 +124,10 @@ struct GiveUp {
 
 }  // namespace
 
-TestResult run_test(const TestDescriptor& test, const RunFlags& flags, ResultSink* give_up_to) {
+TestResult run_test(const TestDescriptor& test, const RunFlags& flags, ResultSink* give_up_to,
+                    CaptureSpill* spill) {
     hold_memory_reserve();
-    TestRun run(test, flags);
+    TestRun run(test, flags, spill);
     {
         TestGuard guard(test, flags.capture);
         const ScopedTestState working(run.state());
