@@ -363,7 +363,8 @@ TEST(Isolation, MuchOutputCrossesInTimeAndACrashAfterItIsChargedWithItsSignal) {
     // Too long a text for the JSON parser's command line: each test's line is read here.
     std::string json_output;
     for (int i = 0; i < 100'000; ++i) json_output += std::string(99, 'x') + "\\n";
-    json_output = R"("stdout": ")" + json_output + '"';
+    // The end of the stdout field; a test that ran again has a note before it.
+    json_output += '"';
     std::map<std::string, std::string> lines;
     for (const std::string& line : test_support::lines_of(run.out)) {
         for (const char* name : {"floods_ten_megabytes", "floods_ten_megabytes_and_crashes"}) {
@@ -376,7 +377,9 @@ TEST(Isolation, MuchOutputCrossesInTimeAndACrashAfterItIsChargedWithItsSignal) {
     const std::string& passed = lines["floods_ten_megabytes"];
     EXPECT_TRUE(test_support::contains(passed, R"("event": "ok")")) << passed.substr(0, 200);
     // Every byte arrives, once.
-    EXPECT_TRUE(test_support::contains(passed, json_output)) << passed.size();
+    const std::size_t at = passed.find(json_output);
+    EXPECT_NE(at, std::string::npos) << passed.size();
+    EXPECT_LT(passed.size(), at + 2 * json_output.size()) << passed.size();
     const std::string& crashed = lines["floods_ten_megabytes_and_crashes"];
     EXPECT_TRUE(test_support::contains(crashed, "signal 11 (SIGSEGV")) << crashed.substr(0, 200);
     EXPECT_TRUE(test_support::contains(crashed, json_output)) << crashed.size();

@@ -19,7 +19,7 @@
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
 #include "isolation/worker.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 
 namespace verdict::isolation {
 namespace {
@@ -40,7 +40,7 @@ class WorkerProcess {
                              {fate.write.get(), fate_fd}},
                             false,
                             true};
-        pid_ = launch_self(launch);
+        pid_ = static_cast<pid_t>(launch_self(launch));
         events_ = std::move(events.read);
         fate_ = std::move(fate.read);
         ::fcntl(events_.get(), F_SETFL, O_NONBLOCK);
@@ -65,7 +65,7 @@ class WorkerProcess {
     void kill() const { ::kill(-pid_, SIGKILL); }
 
     // Asks the worker for the output its tests hold back.
-    void ask_for_output() const { ::kill(pid_, ship_signal()); }
+    void ask_for_output() const { platform::send_request(pid_); }
 
     // The signal that stopped the worker, if it is stopped.
     [[nodiscard]] std::optional<int> stop_signal() const {
@@ -553,7 +553,7 @@ class Supervisor {
     Pending rerun(const Pending& pending, std::string note) {
         const std::string line =
             "note: test `" + std::string(tests_[pending.test].name) + "` " + note + "\n";
-        static_cast<void>(write_all(STDERR_FILENO, line));
+        static_cast<void>(platform::write_all(platform::standard_error(), line));
         return {pending.test, std::move(note)};
     }
 
@@ -578,7 +578,7 @@ class Supervisor {
         for (Flight& flight : turn.flying) {
             const std::string line = "error: test `" + std::string(tests_[flight.test].name) +
                                      "` was running at " + signal_name(signal) + "\n";
-            static_cast<void>(write_all(STDERR_FILENO, line));
+            static_cast<void>(platform::write_all(platform::standard_error(), line));
             static_cast<void>(charge(batch, flight, reason));
         }
         turn.flying.clear();
@@ -605,7 +605,7 @@ class Supervisor {
     std::vector<bool> announced_;
     RunSummary summary_;
     const InterruptCatcher& interrupt_;
-    GroupGuard guard_;
+    GroupGuard guard_ = start_group_guard();
 };
 
 }  // namespace

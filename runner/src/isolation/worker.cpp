@@ -1,9 +1,7 @@
 #include "isolation/worker.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <array>
@@ -23,7 +21,9 @@
 #include "failure/thread_name.hpp"
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
-#include "output/write_all.hpp"
+#include "platform/stop.hpp"
+#include "platform/this_process.hpp"
+#include "platform/write.hpp"
 #include "run/test_thread.hpp"
 
 namespace verdict::isolation {
@@ -43,14 +43,15 @@ std::mutex send_lock;
 // supervisor that is gone ends the worker.
 void send(std::string_view frames) {
     const std::lock_guard guard(send_lock);
-    if (write_all(events_fd, frames) != 0) ::_exit(1);
+    if (platform::write_all(platform::handle_of_descriptor(events_fd), frames) != 0) ::_exit(1);
 }
 
 void send_ended(std::int32_t code) noexcept {
     if (running == no_test) return;
     char frame[small_frame_size];
     const std::size_t size = encode_small(WireEvent::Kind::Ended, running, code, frame);
-    static_cast<void>(write_all(fate_fd, std::string_view(frame, size)));
+    static_cast<void>(platform::write_all(platform::handle_of_descriptor(fate_fd),
+                                          std::string_view(frame, size)));
 }
 
 // What a test prints goes to the supervisor in pieces of this size, and the
@@ -91,8 +92,10 @@ class Outbox final : public CaptureSpill {
             char head[small_frame_size];
             const std::size_t size =
                 encode_head(WireEvent::Kind::Output, place_, pending_.size(), head);
-            std::array<iovec, 2> pieces{{{head, size}, {pending_.data(), pending_.size()}}};
-            static_cast<void>(write_all(events_fd, pieces));
+            std::array<platform::WritePiece, 2> pieces{
+                {{head, size}, {pending_.data(), pending_.size()}}};
+            static_cast<void>(
+                platform::write_all(platform::handle_of_descriptor(events_fd), pieces));
             pending_.clear();
         }
         lock_.unlock();
@@ -119,15 +122,14 @@ void ship_held_output(bool answer) noexcept {
         char frame[small_frame_size];
         const std::size_t size =
             encode_small(WireEvent::Kind::Output, WireEvent::all_shipped, 0, frame);
-        static_cast<void>(write_all(events_fd, std::string_view(frame, size)));
+        static_cast<void>(platform::write_all(platform::handle_of_descriptor(events_fd),
+                                              std::string_view(frame, size)));
     }
     send_lock.unlock();
 }
 
-void on_ship_request(int) {
-    const int saved = errno;
+void on_output_request() {
     ship_held_output(true);
-    errno = saved;
 }
 
 // The events pipe as the worker was given it. Plain, for signal handlers.
@@ -273,7 +275,7 @@ class Worker {
         outboxes_[place].store(nullptr);
         running = no_test;
         // What it printed through C stdio stands before its result.
-        flush_pending_stdio();
+        platform::flush_pending_stdio();
         return finished_event(place, std::move(result), outbox);
     }
 
@@ -306,7 +308,7 @@ std::vector<const TestDescriptor*> resolve(const std::vector<std::string>& names
             next < tests.size() && tests[next].name == name ? &tests[next] : look_up(name);
         if (found == nullptr) {
             const std::string line = "error: the worker has no test `" + name + "`\n";
-            static_cast<void>(write_all(STDERR_FILENO, line));
+            static_cast<void>(platform::write_all(platform::standard_error(), line));
             ::_exit(1);
         }
         next = static_cast<std::size_t>(found - tests.data()) + 1;
@@ -322,7 +324,7 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     if (marker == nullptr) return;
     const auto supervisor = static_cast<pid_t>(std::strtol(marker, nullptr, 10));
     // The tests see the environment the user gave the run.
-    ::unsetenv(worker_setting);
+    platform::unset_environment(worker_setting);
     die_with_parent(supervisor);
     const std::optional<Assignment> assignment = parse_assignment(read_to_end(assignment_fd));
     ::close(assignment_fd);
@@ -333,11 +335,7 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
 
     Worker worker(options, resolve(assignment->names, tests));
     observe_fatal_signals(on_fatal_signal);
-    struct sigaction ship {};
-    ship.sa_handler = on_ship_request;
-    ship.sa_flags = SA_RESTART;
-    sigemptyset(&ship.sa_mask);
-    ::sigaction(ship_signal(), &ship, nullptr);
+    platform::answer_requests(on_output_request);
     std::atexit(on_exit);
     std::at_quick_exit(on_quick_exit);
     worker.run(assignment->threads);

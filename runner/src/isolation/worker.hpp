@@ -1,7 +1,5 @@
 #pragma once
 
-#include <signal.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,13 +23,6 @@ inline constexpr int fate_fd = 5;
 // How a worker ends when it finds its events pipe closed or replaced by a
 // test: whatever it would say next is lost, so it says this instead.
 inline constexpr int cut_off_status = 122;
-
-// The signal by which the supervisor asks a worker it is about to end for
-// the output its running tests hold back; answered by an Output event to
-// WireEvent::all_shipped.
-[[nodiscard]] inline int ship_signal() noexcept {
-    return SIGRTMAX - 1;
-}
 
 // In a process started as a worker, runs its assignment from the tests of
 // this executable, reports over its pipes and ends the process; elsewhere

@@ -1,11 +1,14 @@
-#include "isolation/interrupt.hpp"
+#include "platform/stop.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <cerrno>
 
-namespace verdict::isolation {
+namespace verdict::platform {
 namespace {
 
 constexpr std::array<int, 2> interrupts{SIGINT, SIGTERM};
@@ -13,6 +16,9 @@ constexpr std::array<int, 2> interrupts{SIGINT, SIGTERM};
 // The catcher's pipe and the signal it caught, for the handler.
 std::atomic<int> catcher_fd{-1};
 std::atomic<int> caught_signal{0};
+// The actions the catcher replaced, for its end.
+std::array<struct sigaction, 2> replaced{};
+struct sigaction replaced_child {};
 
 void on_interrupt(int signal) {
     const int saved = errno;
@@ -32,7 +38,7 @@ void on_child_change(int) {
 
 }  // namespace
 
-InterruptCatcher::InterruptCatcher() : pipe_(make_pipe()) {
+InterruptCatcher::InterruptCatcher(Pipe pipe) : pipe_(std::move(pipe)) {
     ::fcntl(pipe_.write.get(), F_SETFL, O_NONBLOCK);
     ::fcntl(pipe_.read.get(), F_SETFL, O_NONBLOCK);
     catcher_fd.store(pipe_.write.get());
@@ -41,10 +47,10 @@ InterruptCatcher::InterruptCatcher() : pipe_(make_pipe()) {
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < interrupts.size(); ++i) {
-        ::sigaction(interrupts[i], nullptr, &replaced_[i]);
+        ::sigaction(interrupts[i], nullptr, &replaced[i]);
         // Ignored from the start (a background job): the run in process
         // ignores it too, and the workers inherit that.
-        if (replaced_[i].sa_handler == SIG_IGN) continue;
+        if (replaced[i].sa_handler == SIG_IGN) continue;
         ::sigaction(interrupts[i], &action, nullptr);
     }
     // A worker that stops sends no event: its stop has to wake the supervisor.
@@ -52,14 +58,14 @@ InterruptCatcher::InterruptCatcher() : pipe_(make_pipe()) {
     child.sa_handler = on_child_change;
     child.sa_flags = SA_RESTART;
     sigemptyset(&child.sa_mask);
-    ::sigaction(SIGCHLD, &child, &replaced_child_);
+    ::sigaction(SIGCHLD, &child, &replaced_child);
 }
 
 InterruptCatcher::~InterruptCatcher() {
     for (std::size_t i = 0; i < interrupts.size(); ++i) {
-        ::sigaction(interrupts[i], &replaced_[i], nullptr);
+        ::sigaction(interrupts[i], &replaced[i], nullptr);
     }
-    ::sigaction(SIGCHLD, &replaced_child_, nullptr);
+    ::sigaction(SIGCHLD, &replaced_child, nullptr);
     catcher_fd.store(-1);
 }
 
@@ -71,6 +77,36 @@ void InterruptCatcher::drain() const {
     char bytes[256];
     while (::read(pipe_.read.get(), bytes, sizeof bytes) > 0) {
     }
+}
+
+namespace {
+
+std::atomic<void (*)()> request_answer{nullptr};
+
+// Far from the signals the C library and sanitizers keep for themselves.
+int request_signal() noexcept {
+    return SIGRTMAX - 1;
+}
+
+void on_request(int) {
+    const int saved = errno;
+    if (const auto answer = request_answer.load()) answer();
+    errno = saved;
+}
+
+}  // namespace
+
+void answer_requests(void (*answer)()) noexcept {
+    request_answer.store(answer);
+    struct sigaction action {};
+    action.sa_handler = on_request;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(request_signal(), &action, nullptr);
+}
+
+void send_request(ProcessId to) noexcept {
+    ::kill(static_cast<pid_t>(to), request_signal());
 }
 
 void end_by_interrupt() {
@@ -86,4 +122,4 @@ void end_by_interrupt() {
     ::raise(signal);
 }
 
-}  // namespace verdict::isolation
+}  // namespace verdict::platform
