@@ -161,6 +161,13 @@ VERDICT_TEST(crashes_beside_a_bystander) {
     ::raise(SIGSEGV);
 }
 
+VERDICT_TEST(crashes_on_its_thread_beside_a_bystander) {
+    for (int i = 0; i < 200 && !bystander_running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    verdict::thread([] { ::raise(SIGSEGV); }).join();
+}
+
 VERDICT_TEST(sleeps_two_seconds) {
     record_pid();
     std::this_thread::sleep_for(std::chrono::seconds(2));

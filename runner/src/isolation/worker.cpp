@@ -46,10 +46,27 @@ void send(std::string_view frames) {
     if (platform::write_all(platform::handle_of_descriptor(events_fd), frames) != 0) ::_exit(1);
 }
 
+// The worker's tests, in the order of its assignment; set once, before any
+// test runs, for signal handlers.
+std::span<const TestDescriptor* const> assigned;
+
+// The place of the test the calling thread runs, or works for as one of its
+// verdict::threads; no_test on any other thread.
+std::uint32_t place_of_calling_thread() noexcept {
+    if (running != no_test) return running;
+    const std::string_view* name = detail::running_test_name();
+    if (name == nullptr) return no_test;
+    for (std::size_t place = 0; place < assigned.size(); ++place) {
+        if (assigned[place]->name == *name) return static_cast<std::uint32_t>(place);
+    }
+    return no_test;
+}
+
 void send_ended(std::int32_t code) noexcept {
-    if (running == no_test) return;
+    const std::uint32_t place = place_of_calling_thread();
+    if (place == no_test) return;
     char frame[small_frame_size];
-    const std::size_t size = encode_small(WireEvent::Kind::Ended, running, code, frame);
+    const std::size_t size = encode_small(WireEvent::Kind::Ended, place, code, frame);
     static_cast<void>(platform::write_all(platform::handle_of_descriptor(fate_fd),
                                           std::string_view(frame, size)));
 }
@@ -188,6 +205,7 @@ class Worker {
           tests_(std::move(tests)),
           outboxes_(tests_.size()) {
         open_outboxes = outboxes_;
+        assigned = tests_;
     }
 
     // Runs every test on `threads` threads of its own and returns once each
