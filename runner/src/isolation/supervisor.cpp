@@ -33,6 +33,8 @@ class WorkerProcess {
     WorkerProcess(const Assignment& assignment, const GroupGuard& guard) : guard_(guard) {
         const UniqueFd tests = memory_file(serialise(assignment));
         Pipe events = make_pipe();
+        // Room for several pieces of output, so the worker seldom waits here.
+        platform::widen_pipe(events.read.get(), std::size_t{1} << 20);
         Pipe fate = make_pipe();
         const Launch launch{{std::string(worker_setting) + "=" + std::to_string(::getpid())},
                             {{tests.get(), assignment_fd},

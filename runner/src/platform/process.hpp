@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <utility>
@@ -43,6 +44,11 @@ struct Pipe {
     UniqueFd write;
 };
 [[nodiscard]] std::expected<Pipe, SystemError> open_pipe();
+
+// Asks for room for `bytes` in the pipe `fd` belongs to, so a writer that
+// sends in large pieces waits on its reader less often; where the system
+// gives less (or has no such setting), the pipe stays as it is.
+void widen_pipe(int fd, std::size_t bytes) noexcept;
 
 // A memory file holding `bytes`, read from its start.
 [[nodiscard]] std::expected<UniqueFd, SystemError> open_memory_file(const std::string& bytes);

@@ -170,6 +170,10 @@ std::expected<Pipe, SystemError> open_pipe() {
     return Pipe{std::move(*read), std::move(*write)};
 }
 
+void widen_pipe(int fd, std::size_t bytes) noexcept {
+    static_cast<void>(::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes)));
+}
+
 std::expected<UniqueFd, SystemError> open_memory_file(const std::string& bytes) {
     const int fd = ::memfd_create("verdict-assignment", MFD_CLOEXEC);
     if (fd < 0) return std::unexpected(SystemError{"memfd_create", errno});
