@@ -72,6 +72,16 @@ ScopedCapture::~ScopedCapture() {
     capture_spill = previous_spill_;
 }
 
+CaptureSuspended::CaptureSuspended() : previous_(capture_sink), previous_lock_(capture_lock) {
+    capture_sink = nullptr;
+    capture_lock = nullptr;
+}
+
+CaptureSuspended::~CaptureSuspended() {
+    capture_sink = previous_;
+    capture_lock = previous_lock_;
+}
+
 OutputBuffer* current_capture() {
     return capture_sink;
 }
