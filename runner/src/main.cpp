@@ -60,6 +60,17 @@ class FlushOnReturn {
     exit_with_errors(line);
 }
 
+// The console formats keep the warning's own bytes; a machine-readable report
+// would stop being JSON or XML with it at its head.
+void warn_of_log_file(Format format) {
+    constexpr std::string_view warning = "warning: `--logfile` is deprecated";
+    if (format == Format::Json || format == Format::Junit) {
+        Sink(platform::standard_error()).write(std::string(warning) + "\n");
+    } else {
+        Sink(platform::standard_output()).write(warning);
+    }
+}
+
 std::uint64_t clock_seed() {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
@@ -185,8 +196,7 @@ RunEnd run_entry(std::vector<std::string> args, std::vector<TestDescriptor> test
     const EngineSettings engine = engine_settings();
 
     try {
-        if (options.logfile)
-            Sink(platform::standard_output()).write("warning: `--logfile` is deprecated");
+        if (options.logfile) warn_of_log_file(options.format);
         const bool passed = list_or_run(options, tests, engine);
         // Failed checks on threads that work for no test fail the run; their
         // reports went to standard error as they happened.

@@ -58,8 +58,12 @@ void Report::start_listing() {
 
 void Report::start_run(const EngineSettings& engine, std::size_t threads,
                        const Selection& selection, const EnvLookup& env) {
+    // Closed already, it stays the descriptor whose writes fail.
+    if (auto copy = OutputFile::duplicate(platform::standard_output())) {
+        console_copy_.emplace(std::move(*copy));
+    }
     const FormatContext context{
-        Sink(platform::standard_output()), &options_,
+        console_copy_ ? console_copy_->sink() : Sink(platform::standard_output()), &options_,
         Colours(colour_enabled(options_) ? terminal::detect_palette(env) : std::nullopt),
         threads == 1, benchmark_name_width(options_, selection)};
     if (!console_report_replaced()) {
