@@ -140,10 +140,10 @@ void expect_nothing_left(const ScratchDir& scratch) {
 
 // The same, for a run that killed processes that were not its children:
 // the system reaps them a moment later.
-void expect_nothing_left_soon(const Scratch& scratch) {
+void expect_nothing_left_soon(const ScratchDir& scratch) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((!live_recorded_pids(scratch.file("pids")).empty() ||
-            !processes_with("ISOLATION_PIDS=" + scratch.file("pids")).empty()) &&
+    while ((!live_recorded_pids(scratch.path("pids")).empty() ||
+            !processes_with("ISOLATION_PIDS=" + scratch.path("pids")).empty()) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -338,7 +338,7 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
 }
 
 TEST(Isolation, MuchOutputCrossesInTimeAndACrashAfterItIsChargedWithItsSignal) {
-    const Scratch scratch;
+    const ScratchDir scratch;
     ProcessOptions options = suite_options(scratch, true);
     options.env["VERDICT_TEST_TIMEOUT"] = "3";
     const ProcessResult run = test_support::run_process(
@@ -370,7 +370,7 @@ TEST(Isolation, MuchOutputCrossesInTimeAndACrashAfterItIsChargedWithItsSignal) {
 }
 
 TEST(Isolation, ACutWireChargesTheTestThatCutItNotALaterOne) {
-    const Scratch scratch;
+    const ScratchDir scratch;
     ProcessOptions options = suite_options(scratch, true);
     options.env["VERDICT_TEST_TIMEOUT"] = "20";
     const ProcessResult run = test_support::run_process(
@@ -392,7 +392,7 @@ TEST(Isolation, ACutWireChargesTheTestThatCutItNotALaterOne) {
 // Runs the suite with `args` in the background, waits until a test recorded
 // a process id, sends `signal` to the runner and reports its status on
 // standard error as "status N". SIGINT stays ignored, as in a background job.
-ProcessResult signal_mid_run(const Scratch& scratch, bool isolated, const std::string& signal,
+ProcessResult signal_mid_run(const ScratchDir& scratch, bool isolated, const std::string& signal,
                              const std::vector<std::string>& args) {
     const std::string script = R"(pids="$1"; signal="$2"; shift 2
 (trap '' INT; exec "$@") & runner=$!
@@ -401,7 +401,7 @@ sleep 0.2
 kill -$signal $runner
 wait $runner
 echo "status $?" >&2)";
-    std::vector<std::string> argv{"/bin/sh", "-c", script, "sh", scratch.file("pids"), signal};
+    std::vector<std::string> argv{"/bin/sh", "-c", script, "sh", scratch.path("pids"), signal};
     const auto run_args = json_run(args);
     argv.insert(argv.end(), run_args.begin(), run_args.end());
     return test_support::run_process(argv, suite_options(scratch, isolated));
@@ -410,7 +410,7 @@ echo "status $?" >&2)";
 TEST(Isolation, AnIgnoredSigintStaysIgnoredInBothModes) {
     for (const bool isolated : {false, true}) {
         SCOPED_TRACE(isolated ? "isolated" : "in-process");
-        const Scratch scratch;
+        const ScratchDir scratch;
         const ProcessResult run =
             signal_mid_run(scratch, isolated, "INT", {"--exact", "sleeps_two_seconds", "passes"});
         EXPECT_NE(run.err.find("status 0"), std::string::npos) << run.err;
@@ -422,12 +422,12 @@ TEST(Isolation, AnIgnoredSigintStaysIgnoredInBothModes) {
 }
 
 TEST(Isolation, SigkillToTheRunnerLeavesNoProcessOfATestBehind) {
-    const Scratch scratch;
+    const ScratchDir scratch;
     const ProcessResult run =
         signal_mid_run(scratch, true, "KILL", {"--exact", "starts_a_child_and_hangs"});
     EXPECT_NE(run.err.find("status 137"), std::string::npos) << run.err;
     expect_nothing_left_soon(scratch);
-    for (const int pid : live_recorded_pids(scratch.file("pids"))) ::kill(pid, SIGKILL);
+    for (const int pid : live_recorded_pids(scratch.path("pids"))) ::kill(pid, SIGKILL);
 }
 
 TEST(Isolation, SelectionOrderAndEventsAreThoseOfTheInProcessRun) {
