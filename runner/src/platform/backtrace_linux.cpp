@@ -148,7 +148,8 @@ class Symbolizer {
   private:
     // Each inlined function takes the location found so far, and its caller
     // gets the place of the call.
-    void add_inlined(std::vector<StackFrame>& frames, Dwfl_Module* module, Dwarf_Addr address) const {
+    void add_inlined(std::vector<StackFrame>& frames, Dwfl_Module* module,
+                     Dwarf_Addr address) const {
         Dwarf_Addr bias = 0;
         Dwarf_Die* unit = api_->addrdie(module, address, &bias);
         if (unit == nullptr) return;
@@ -270,7 +271,8 @@ std::vector<StackFrame> current_stack(std::size_t depth) {
     std::vector<StackFrame> frames;
     if (count <= 1) return frames;
     const Symbolizer symbolizer;
-    for (void* const address : std::span(addresses).subspan(1, static_cast<std::size_t>(count) - 1)) {
+    for (void* const address :
+         std::span(addresses).subspan(1, static_cast<std::size_t>(count) - 1)) {
         for (StackFrame& frame : symbolizer.describe(address)) {
             frame.address = address;
             frames.push_back(std::move(frame));

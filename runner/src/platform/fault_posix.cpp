@@ -104,7 +104,8 @@ void resume_stop(int code) noexcept {
 }
 
 FaultStack::FaultStack() noexcept {
-    const std::size_t size = std::max<std::size_t>(64 * 1024, static_cast<std::size_t>(MINSIGSTKSZ));
+    const std::size_t size =
+        std::max<std::size_t>(64 * 1024, static_cast<std::size_t>(MINSIGSTKSZ));
     stack_.reset(new (std::nothrow) std::byte[size]);
     if (!stack_) return;
     // By member: the fields' order differs between systems.
