@@ -207,8 +207,8 @@ TEST(XmlOutputFile, HoldsAValidJunitCopyWhateverTheConsoleShows) {
 // What a CI viewer shows of the copy: the failure's first line and place, and
 // how long each test took, though the console does not time them.
 TEST(XmlOutputFile, CarriesTheFailureAndEveryTestsTimeForACiViewer) {
-    const TempDir dir;
-    const std::string xml = dir.file("test.xml");
+    const ScratchDir dir;
+    const std::string xml = dir.path("test.xml");
     test_support::ProcessOptions options = clean_options();
     options.env["SHARD_SUITE_FAIL"] = "1";
     options.env["XML_OUTPUT_FILE"] = xml;
