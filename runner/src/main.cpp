@@ -14,6 +14,7 @@
 #include "failure/fatal_signal.hpp"
 #include "failure/report.hpp"
 #include "failure/test_state.hpp"
+#include "failure/text_profile.hpp"
 #include "fatal.hpp"
 #include "formats/report.hpp"
 #include "formats/result_words.hpp"
@@ -221,6 +222,8 @@ void run_registered(int argc, const char* const* argv) {
 }
 
 void run_registered(std::vector<std::string> args) {
+    // An adopter's program: its failures say more than the fixed texts.
+    set_failure_texts(FailureTexts::Adopter);
     test_main(std::move(args), registered_tests(), std::nullopt);
 }
 

@@ -228,6 +228,7 @@ bool register_rows(Source, TestDescriptor table) noexcept {
 template <class Test>
 BodyResult run_fixture_once(const void* row) {
     std::optional<Test> test;
+#if defined(__cpp_exceptions)
     try {
         test.emplace();
     } catch (const EndTest&) {
@@ -235,6 +236,9 @@ BodyResult run_fixture_once(const void* row) {
     } catch (...) {
         return BodyResult::failed(fixture_failure(Test::verdict_fixture));
     }
+#else
+    test.emplace();
+#endif
     if constexpr (requires { typename Test::verdict_row; }) {
         test->verdict_body(*static_cast<const typename Test::verdict_row*>(row));
     } else {
@@ -259,35 +263,36 @@ BodyResult run_fixture_row(const void* row) {
 }  // namespace verdict
 
 #define VERDICT_TEST(name, ...)                                                                   \
-    static void name();                                                                           \
+    static void name##_verdict_body();                                                            \
     static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
         #name, "VERDICT_TEST", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),  \
         ::verdict::TestKind::VERDICT_TEST_KIND,                                                   \
-        ::verdict::TestFn{&::verdict::detail::run_body<&name>});                                  \
+        ::verdict::TestFn{&::verdict::detail::run_body<&name##_verdict_body>});                   \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
-    [[gnu::noinline]] static void name()
+    [[gnu::noinline]] static void name##_verdict_body()
 
 #define VERDICT_BENCH(name, ...)                                                                  \
-    static void name(::verdict::Bencher&);                                                        \
+    static void name##_verdict_body(::verdict::Bencher&);                                         \
     static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
         #name, "VERDICT_BENCH", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
-        ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BenchFn{&name});                       \
+        ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BenchFn{&name##_verdict_body});        \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
-    [[gnu::noinline]] static void name([[maybe_unused]] ::verdict::Bencher& b)
+    [[gnu::noinline]] static void name##_verdict_body([[maybe_unused]] ::verdict::Bencher& b)
 
 // The rows of a table, read when the program has started.
 #define VERDICT_DETAIL_ROWS(rows) []() -> decltype(auto) { return (rows); }
 
-#define VERDICT_TABLE(name, rows, ...)                                                         \
-    static void name(const ::verdict::detail::RowOf<decltype(rows)>&);                         \
-    [[maybe_unused]] static const bool name##_registered = ::verdict::detail::register_rows<   \
-        &::verdict::detail::run_body_of_row<&name, ::verdict::detail::RowOf<decltype(rows)>>>( \
-        VERDICT_DETAIL_ROWS(rows),                                                             \
-        ::verdict::detail::describe(                                                           \
-            #name, "VERDICT_TABLE", VERDICT_HERE,                                              \
-            ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                                \
-            ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));                  \
-    [[gnu::noinline]] static void name(                                                        \
+#define VERDICT_TABLE(name, rows, ...)                                                \
+    static void name##_verdict_body(const ::verdict::detail::RowOf<decltype(rows)>&); \
+    [[maybe_unused]] static const bool name##_registered =                            \
+        ::verdict::detail::register_rows<&::verdict::detail::run_body_of_row<         \
+            &name##_verdict_body, ::verdict::detail::RowOf<decltype(rows)>>>(         \
+            VERDICT_DETAIL_ROWS(rows),                                                \
+            ::verdict::detail::describe(                                              \
+                #name, "VERDICT_TABLE", VERDICT_HERE,                                 \
+                ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                   \
+                ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));     \
+    [[gnu::noinline]] static void name##_verdict_body(                                \
         [[maybe_unused]] const ::verdict::detail::RowOf<decltype(rows)>& row)
 
 // A table whose body is a member of a class derived from Fixture, built

@@ -13,6 +13,8 @@
 
 #include "verdict/check.hpp"
 
+#if defined(__cpp_exceptions)
+
 namespace verdict::detail {
 
 // The exception being handled, as a failure text shows it: its type, and
@@ -38,3 +40,4 @@ void check_throws_any(Then then, SourcePosition where, const char* expression, b
     VERDICT_DETAIL_THROWS_ANY(::verdict::Then::Stop, true, expression)
 #define VERDICT_EXPECT_THROWS_ANY(expression) \
     VERDICT_DETAIL_THROWS_ANY(::verdict::Then::GoOn, true, expression)
+#endif
