@@ -22,8 +22,7 @@ std::size_t past_literal(std::string_view text, std::size_t at) {
     if (raw) {
         const std::size_t open = text.find('(', at);
         if (open == std::string_view::npos) return text.size();
-        const std::string closing =
-            ')' + std::string(text.substr(at + 1, open - at - 1)) + '"';
+        const std::string closing = ')' + std::string(text.substr(at + 1, open - at - 1)) + '"';
         const std::size_t close = text.find(closing, open);
         return close == std::string_view::npos ? text.size() : close + closing.size();
     }
