@@ -86,14 +86,15 @@ TEST(NoExceptions, TheBrokenLibraryFailsExactlyTheTestsOfTheValuesItGetsWrong) {
               "    standard_vectors::descending\n    standard_vectors::ones\n"
               "    standard_vectors::zeros")
         << result.out;
-    EXPECT_TRUE(contains(result.out, "assertion `value_of(row.bytes) == row.expected` failed: "
-                                     "the standard's value\n"))
+    EXPECT_TRUE(contains(result.out,
+                         "assertion `value_of(row.bytes) == row.expected` failed: "
+                         "the standard's value\n"))
         << result.out;
 }
 
 TEST(NoExceptions, AFailedCheckEndsItsTestWithoutUnwinding) {
-    const auto result =
-        run(NO_EXCEPTIONS_SUITE, {"--exact", "failed_check_stops_without_unwinding", "--nocapture"});
+    const auto result = run(NO_EXCEPTIONS_SUITE,
+                            {"--exact", "failed_check_stops_without_unwinding", "--nocapture"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(contains(result.err, "assertion failed: checksum::value(\"a\") == 0u: stops here"))
         << result.err;

@@ -18,7 +18,8 @@ TEST(Context, NestedEntriesShowOutermostFirstAndLeaveWithTheirScope) {
         const verdict::ScopedContext outer("outer");
         {
             const int row = 3;
-            const verdict::ScopedContext inner(verdict::detail::captured("row, row * 2", row, row * 2));
+            const verdict::ScopedContext inner(
+                verdict::detail::captured("row, row * 2", row, row * 2));
             EXPECT_EQ(verdict::context_note(), "\ncontext:\n  outer\n  row := 3\n  row * 2 := 6");
         }
         EXPECT_EQ(verdict::context_note(), "\ncontext:\n  outer");
@@ -63,7 +64,8 @@ TEST(TextMatchers, MatchAsTheirNamesSay) {
         {"", verdict::contains(""), true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(text_matches(c.text, c.matcher), c.matches) << c.text << " / " << c.matcher.pattern;
+        EXPECT_EQ(text_matches(c.text, c.matcher), c.matches)
+            << c.text << " / " << c.matcher.pattern;
     }
 }
 

@@ -78,9 +78,9 @@ TEST(AdopterTexts, AnExceptionNamesItsTypeAndTheCheckItLeft) {
 
 TEST(AdopterTexts, AMatcherSaysWhatWasLookedForAndInWhat) {
     using Kind = verdict::TextMatcher::Kind;
-    EXPECT_EQ(verdict::match_failure("label", {Kind::StartsWith, "De\"pot"}, "North\n",
-                                     std::nullopt),
-              "expected `label` to start with \"De\\\"pot\"\n  text: \"North\\n\"");
+    EXPECT_EQ(
+        verdict::match_failure("label", {Kind::StartsWith, "De\"pot"}, "North\n", std::nullopt),
+        "expected `label` to start with \"De\\\"pot\"\n  text: \"North\\n\"");
     EXPECT_EQ(verdict::match_failure("s", {Kind::Matches, "("}, "x", "unbalanced"),
               "expected `s` to match the regular expression \"(\", but the regular expression "
               "is invalid: unbalanced\n  text: \"x\"");
