@@ -2,7 +2,7 @@
 
 #include "failure/fatal_signal.hpp"
 #include "output/held_output.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 
 #include <array>
 #include <cerrno>
@@ -13,7 +13,7 @@ namespace verdict {
 namespace {
 
 void check(int error) {
-    if (error == wrote_nothing) throw OutputError("failed to write whole buffer");
+    if (error == platform::wrote_nothing) throw OutputError("failed to write whole buffer");
     if (error != 0) throw OutputError(describe_errno(error));
 }
 
@@ -28,12 +28,14 @@ std::string describe_errno(int error) {
 }
 
 void Sink::write(std::string_view bytes) const {
-    std::array<iovec, 2> pieces{iovec{}, iovec{const_cast<char*>(bytes.data()), bytes.size()}};
+    std::array<platform::WritePiece, 2> pieces{
+        platform::WritePiece{},
+        platform::WritePiece{const_cast<char*>(bytes.data()), bytes.size()}};
     write_after_held(pieces);
 }
 
 void Sink::write(std::span<const std::string> pieces) const {
-    std::vector<iovec> vectors;
+    std::vector<platform::WritePiece> vectors;
     vectors.reserve(pieces.size() + 1);
     vectors.push_back({});  // room for what is held
     for (const std::string& piece : pieces) {
@@ -43,29 +45,29 @@ void Sink::write(std::span<const std::string> pieces) const {
 }
 
 bool Sink::hold(std::string_view bytes) const {
-    return hold_output(fd_, bytes);
+    return hold_output(file_, bytes);
 }
 
-void Sink::write_after_held(std::span<iovec> pieces) const {
-    const std::string_view held = held_output(fd_);
+void Sink::write_after_held(std::span<platform::WritePiece> pieces) const {
+    const std::string_view held = held_output(file_);
     if (held.empty()) {
-        flush_pending_stdio();
+        platform::flush_pending_stdio();
         const ReportWrite writing;
-        check(write_all(fd_, pieces));
+        check(platform::write_all(file_, pieces));
         return;
     }
     const ReportWrite writing;
-    if (stdio_pending()) {
+    if (platform::stdio_pending()) {
         // What the program printed while the bytes were held comes after them.
-        const int error = write_all(fd_, held);
+        const int error = platform::write_all(file_, held);
         forget_held_output();
         check(error);
-        flush_pending_stdio();
-        check(write_all(fd_, pieces.subspan(1)));
+        platform::flush_pending_stdio();
+        check(platform::write_all(file_, pieces.subspan(1)));
         return;
     }
     pieces.front() = {const_cast<char*>(held.data()), held.size()};
-    const int error = write_all(fd_, pieces);
+    const int error = platform::write_all(file_, pieces);
     forget_held_output();
     check(error);
 }

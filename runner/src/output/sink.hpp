@@ -1,11 +1,12 @@
 #pragma once
 
-#include <sys/uio.h>
-
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/handle.hpp"
+#include "platform/write.hpp"
 
 namespace verdict {
 
@@ -19,11 +20,11 @@ class OutputError : public std::runtime_error {
 [[nodiscard]] std::string describe_errno(int error);
 
 // Where a report goes: standard output, the JUnit copy or the log file, by
-// descriptor. Every write goes out at once, in one piece where the system
+// handle. Every write goes out at once, in one piece where the system
 // allows, so reports stay current through pipes.
 class Sink {
   public:
-    explicit Sink(int fd) : fd_(fd) {}
+    explicit Sink(platform::NativeHandle file) : file_(file) {}
 
     // Throws OutputError when the bytes cannot be written.
     void write(std::string_view bytes) const;
@@ -39,9 +40,9 @@ class Sink {
   private:
     // Writes `pieces` after what is held, into whose room, `pieces[0]`, it
     // goes; without anything held, that piece stays empty.
-    void write_after_held(std::span<iovec> pieces) const;
+    void write_after_held(std::span<platform::WritePiece> pieces) const;
 
-    int fd_;
+    platform::NativeHandle file_;
 };
 
 }  // namespace verdict
