@@ -65,6 +65,12 @@ TEST(AdopterTexts, ATestNamedAfterAFunctionAUsingDirectiveBringsInRuns) {
     EXPECT_TRUE(contains(result.out, "test weigh ... ok\n")) << result.out;
 }
 
+TEST(AdopterTexts, ACommaInsideBracesReachesEveryCheckAsWritten) {
+    const auto result = run(ADOPTER_TEXTS_SUITE, {"--exact", "braces_in_every_check"});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_TRUE(contains(result.out, "test braces_in_every_check ... ok\n")) << result.out;
+}
+
 // The failures section of a run: the names it lists, in order.
 std::string failures_list(const std::string& out) {
     const std::size_t at = out.rfind("\nfailures:\n");

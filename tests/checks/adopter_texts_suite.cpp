@@ -2,6 +2,7 @@
 // table of failure texts (docs/failure-texts.md) is held to this suite's
 // output, case by case.
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,29 @@ using namespace parcels;
 VERDICT_TEST(weigh) {
     VERDICT_CHECK_EQ(weigh(3000), 3);
     VERDICT_CHECK_EQ(weigh<double>(1500.0), 1.5);
+}
+
+// Commas inside braces reach every check as written.
+struct Shelf {
+    std::vector<int> weights;
+    [[nodiscard]] int at(std::size_t index) const { return weights.at(index); }
+};
+
+VERDICT_TEST(braces_in_every_check) {
+    VERDICT_CHECK_EQ(Shelf{{1, 2}}.at(1), 2);
+    VERDICT_CHECK_NE(std::vector<int>{1, 2}, std::vector<int>{2, 1});
+    VERDICT_CHECK_LT(Shelf{{1, 2}}.at(0), Shelf{{1, 2}}.at(1), "ordered");
+    VERDICT_CHECK(Shelf{{1, 2}}.weights == std::vector<int>{1, 2}, "both");
+    VERDICT_CHECK_FALSE(std::vector<int>{1, 2}.empty());
+    VERDICT_CHECK_NEAR(Shelf{{1, 2}}.at(0) * 1.0, 1.0, 1e-9);
+    VERDICT_CHECK_THROWS(Shelf{{1, 2}}.at(5), std::out_of_range);
+    VERDICT_CHECK_THROWS_WITH(Shelf{{1, 2, 3}}.at(3), std::out_of_range,
+                              "vector::_M_range_check: __n (which is 3) >= this->size() (which "
+                              "is 3)");
+    VERDICT_CHECK_NO_THROW(Shelf{{1, 2}}.at(1));
+    VERDICT_CHECK_THROWS_ANY(Shelf{{1, 2}}.at(9));
+    VERDICT_CHECK_THAT(std::string{"a", 1}, verdict::contains("a"));
+    VERDICT_REQUIRE(std::optional<std::vector<int>>{std::vector<int>{1, 2}});
 }
 
 VERDICT_TEST(equality_with_expressions) {

@@ -371,19 +371,54 @@ T& require(SourcePosition where, T* pointer) {
 // VERDICT_CHECK_THROWS_WITH(expression, Type, "text") also checks what().
 // The expression becomes a lambda the library calls, so that catching is
 // compiled once there and once for each Type, never for each check.
-#define VERDICT_DETAIL_THROWS(then, expression, Type, ...)                     \
-    ::verdict::detail::check_thrown(                                           \
-        then, VERDICT_HERE, #expression, #Type,                                \
-        ::verdict::detail::evaluation([&] { static_cast<void>(expression); }), \
-        &::verdict::detail::classify_current<Type> __VA_OPT__(, ) __VA_ARGS__)
-#define VERDICT_CHECK_THROWS(expression, Type) \
-    VERDICT_DETAIL_THROWS(::verdict::Then::Stop, expression, Type)
-#define VERDICT_EXPECT_THROWS(expression, Type) \
-    VERDICT_DETAIL_THROWS(::verdict::Then::GoOn, expression, Type)
-#define VERDICT_CHECK_THROWS_WITH(expression, Type, text) \
-    VERDICT_DETAIL_THROWS(::verdict::Then::Stop, expression, Type, text)
-#define VERDICT_EXPECT_THROWS_WITH(expression, Type, text) \
-    VERDICT_DETAIL_THROWS(::verdict::Then::GoOn, expression, Type, text)
+#define VERDICT_DETAIL_THROWS(then, Type, what, ...)                            \
+    ::verdict::detail::check_thrown(                                            \
+        then, VERDICT_HERE, #__VA_ARGS__, #Type,                                \
+        ::verdict::detail::evaluation([&] { static_cast<void>(__VA_ARGS__); }), \
+        &::verdict::detail::classify_current<Type> what)
+// The Type and text come last, after an expression that may hold commas
+// inside braces: the arguments are counted (up to eight) to find them.
+#define VERDICT_DETAIL_NTH(_1, _2, _3, _4, _5, _6, _7, _8, n, ...) n
+#define VERDICT_DETAIL_COUNT(...) VERDICT_DETAIL_NTH(__VA_ARGS__, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define VERDICT_DETAIL_GLUE(a, b) a##b
+#define VERDICT_DETAIL_PICK(prefix, n) VERDICT_DETAIL_GLUE(prefix, n)
+#define VERDICT_DETAIL_TYPE_LAST2(then, a1, a2) VERDICT_DETAIL_THROWS(then, a2, , a1)
+#define VERDICT_DETAIL_TYPE_LAST3(then, a1, a2, a3) VERDICT_DETAIL_THROWS(then, a3, , a1, a2)
+#define VERDICT_DETAIL_TYPE_LAST4(then, a1, a2, a3, a4) \
+    VERDICT_DETAIL_THROWS(then, a4, , a1, a2, a3)
+#define VERDICT_DETAIL_TYPE_LAST5(then, a1, a2, a3, a4, a5) \
+    VERDICT_DETAIL_THROWS(then, a5, , a1, a2, a3, a4)
+#define VERDICT_DETAIL_TYPE_LAST6(then, a1, a2, a3, a4, a5, a6) \
+    VERDICT_DETAIL_THROWS(then, a6, , a1, a2, a3, a4, a5)
+#define VERDICT_DETAIL_TYPE_LAST7(then, a1, a2, a3, a4, a5, a6, a7) \
+    VERDICT_DETAIL_THROWS(then, a7, , a1, a2, a3, a4, a5, a6)
+#define VERDICT_DETAIL_TYPE_LAST8(then, a1, a2, a3, a4, a5, a6, a7, a8) \
+    VERDICT_DETAIL_THROWS(then, a8, , a1, a2, a3, a4, a5, a6, a7)
+#define VERDICT_DETAIL_TEXT_LAST3(then, a1, a2, a3) \
+    VERDICT_DETAIL_THROWS(then, a2, VERDICT_DETAIL_WITH(a3), a1)
+#define VERDICT_DETAIL_TEXT_LAST4(then, a1, a2, a3, a4) \
+    VERDICT_DETAIL_THROWS(then, a3, VERDICT_DETAIL_WITH(a4), a1, a2)
+#define VERDICT_DETAIL_TEXT_LAST5(then, a1, a2, a3, a4, a5) \
+    VERDICT_DETAIL_THROWS(then, a4, VERDICT_DETAIL_WITH(a5), a1, a2, a3)
+#define VERDICT_DETAIL_TEXT_LAST6(then, a1, a2, a3, a4, a5, a6) \
+    VERDICT_DETAIL_THROWS(then, a5, VERDICT_DETAIL_WITH(a6), a1, a2, a3, a4)
+#define VERDICT_DETAIL_TEXT_LAST7(then, a1, a2, a3, a4, a5, a6, a7) \
+    VERDICT_DETAIL_THROWS(then, a6, VERDICT_DETAIL_WITH(a7), a1, a2, a3, a4, a5)
+#define VERDICT_DETAIL_TEXT_LAST8(then, a1, a2, a3, a4, a5, a6, a7, a8) \
+    VERDICT_DETAIL_THROWS(then, a7, VERDICT_DETAIL_WITH(a8), a1, a2, a3, a4, a5, a6)
+#define VERDICT_DETAIL_WITH(text) , text
+#define VERDICT_CHECK_THROWS(...)                                                    \
+    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TYPE_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
+    (::verdict::Then::Stop, __VA_ARGS__)
+#define VERDICT_EXPECT_THROWS(...)                                                   \
+    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TYPE_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
+    (::verdict::Then::GoOn, __VA_ARGS__)
+#define VERDICT_CHECK_THROWS_WITH(...)                                               \
+    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TEXT_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
+    (::verdict::Then::Stop, __VA_ARGS__)
+#define VERDICT_EXPECT_THROWS_WITH(...)                                              \
+    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TEXT_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
+    (::verdict::Then::GoOn, __VA_ARGS__)
 #endif
 // VERDICT_REQUIRE(optional_or_pointer): the value, or the end of the test here.
 #define VERDICT_REQUIRE(...) ::verdict::require<VERDICT_DETAIL_STOP>(VERDICT_HERE, (__VA_ARGS__))
