@@ -9,7 +9,6 @@
 // unwinding: nothing the body holds is destroyed, and the throws checks are
 // not declared.
 
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,25 +59,12 @@ struct Texts {
     const char* arguments = nullptr;
 };
 
-// Where a check stands and what it says, while its arguments are evaluated:
-// an exception that escapes them is reported as the check's.
-class CheckSite {
-  public:
-    CheckSite(SourcePosition where, const char* text) noexcept
-        : where_(where), text_(text), unwinding_(std::uncaught_exceptions()) {}
-    ~CheckSite() {
-        if (std::uncaught_exceptions() > unwinding_) note_escape(where_, text_);
-    }
-    CheckSite(const CheckSite&) = delete;
-    CheckSite& operator=(const CheckSite&) = delete;
-
-  private:
-    static void note_escape(SourcePosition where, const char* text) noexcept;
-
-    SourcePosition where_;
-    const char* text_;
-    int unwinding_;
-};
+// Where a check stands and what it says, from before its arguments are
+// evaluated until it has run: an exception that escapes them is reported as
+// the check's. Plain calls rather than an object with a destructor, so that
+// a check adds no clean-up to its caller.
+void enter_check(SourcePosition where, const char* text) noexcept;
+void leave_check() noexcept;
 
 // The failure paths of the checks, compiled once in the library: each builds
 // its failure text from the printed values and fails with `then`.
@@ -331,15 +317,18 @@ T& require(SourcePosition where, T* pointer) {
 #define VERDICT_DETAIL_STOP ::verdict::Then::StopWithoutUnwinding
 #endif
 
-// The check's own text, for an exception that escapes its arguments.
+// The check's own text, for an exception that escapes its arguments; the
+// check itself follows, then VERDICT_DETAIL_LEAVE.
 #define VERDICT_DETAIL_SITE(macro, ...) \
-    static_cast<void>(::verdict::detail::CheckSite{VERDICT_HERE, #macro "(" #__VA_ARGS__ ")"})
+    ::verdict::detail::enter_check(VERDICT_HERE, #macro "(" #__VA_ARGS__ ")")
+#define VERDICT_DETAIL_LEAVE ::verdict::detail::leave_check()
 
 // VERDICT_CHECK_EQ(left, right) or VERDICT_CHECK_EQ(left, right, "message")
-#define VERDICT_DETAIL_RELATION(then, relation, macro, ...)          \
-    (VERDICT_DETAIL_SITE(macro, __VA_ARGS__),                        \
-     ::verdict::check_relation<then, ::verdict::Relation::relation>( \
-         VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__))
+#define VERDICT_DETAIL_RELATION(then, relation, macro, ...)                  \
+    (VERDICT_DETAIL_SITE(macro, __VA_ARGS__),                                \
+     ::verdict::check_relation<then, ::verdict::Relation::relation>(         \
+         VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__), \
+     VERDICT_DETAIL_LEAVE)
 #define VERDICT_CHECK_EQ(...) \
     VERDICT_DETAIL_RELATION(VERDICT_DETAIL_STOP, Equal, VERDICT_CHECK_EQ, __VA_ARGS__)
 #define VERDICT_CHECK_NE(...) \

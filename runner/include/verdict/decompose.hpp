@@ -148,4 +148,5 @@ void check_that(SourcePosition where, detail::Texts texts, const T& value,
 #define VERDICT_DETAIL_CONDITION(then, expected, macro, ...)                                     \
     (VERDICT_DETAIL_SITE(macro, __VA_ARGS__),                                                    \
      ::verdict::check_that<then, expected>(VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, \
-                                           ::verdict::detail::Decomposer{} <=> __VA_ARGS__))
+                                           ::verdict::detail::Decomposer{} <=> __VA_ARGS__),     \
+     VERDICT_DETAIL_LEAVE)

@@ -54,11 +54,13 @@ void check_text(SourcePosition where, detail::Texts texts, std::string_view text
 
 }  // namespace verdict
 
-#define VERDICT_CHECK_THAT(...)                            \
-    (VERDICT_DETAIL_SITE(VERDICT_CHECK_THAT, __VA_ARGS__), \
-     ::verdict::check_text<VERDICT_DETAIL_STOP>(           \
-         VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__))
-#define VERDICT_EXPECT_THAT(...)                            \
-    (VERDICT_DETAIL_SITE(VERDICT_EXPECT_THAT, __VA_ARGS__), \
-     ::verdict::check_text<::verdict::Then::GoOn>(          \
-         VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__))
+#define VERDICT_CHECK_THAT(...)                                              \
+    (VERDICT_DETAIL_SITE(VERDICT_CHECK_THAT, __VA_ARGS__),                   \
+     ::verdict::check_text<VERDICT_DETAIL_STOP>(                             \
+         VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__), \
+     VERDICT_DETAIL_LEAVE)
+#define VERDICT_EXPECT_THAT(...)                                             \
+    (VERDICT_DETAIL_SITE(VERDICT_EXPECT_THAT, __VA_ARGS__),                  \
+     ::verdict::check_text<::verdict::Then::GoOn>(                           \
+         VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__), \
+     VERDICT_DETAIL_LEAVE)

@@ -68,8 +68,12 @@ void skip(Then then, SourcePosition where, std::string_view reason) {
     throw EndTest{};
 }
 
-void CheckSite::note_escape(SourcePosition where, const char* text) noexcept {
-    note_escaped_check(where, text);
+void enter_check(SourcePosition where, const char* text) noexcept {
+    enter_checked_site(where, text);
+}
+
+void leave_check() noexcept {
+    leave_checked_site();
 }
 
 }  // namespace detail

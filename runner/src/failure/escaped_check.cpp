@@ -5,18 +5,20 @@
 namespace verdict {
 namespace {
 
-// An exception passes through every check it leaves, innermost first: the
-// innermost is the one it came from.
-thread_local std::optional<EscapedCheck> escaped;
+thread_local std::optional<EscapedCheck> entered;
 
 }  // namespace
 
-void note_escaped_check(SourcePosition where, const char* text) noexcept {
-    if (!escaped) escaped = EscapedCheck{where, text};
+void enter_checked_site(SourcePosition where, const char* text) noexcept {
+    entered = EscapedCheck{where, text};
+}
+
+void leave_checked_site() noexcept {
+    entered.reset();
 }
 
 std::optional<EscapedCheck> take_escaped_check() noexcept {
-    return std::exchange(escaped, std::nullopt);
+    return std::exchange(entered, std::nullopt);
 }
 
 }  // namespace verdict

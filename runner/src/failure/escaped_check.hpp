@@ -6,16 +6,18 @@
 
 namespace verdict {
 
-// The check whose arguments an exception left on the calling thread: its
-// position and its text as written ("VERDICT_CHECK(...)").
+// The check whose arguments the calling thread is evaluating: its position
+// and its text as written ("VERDICT_CHECK(...)").
 struct EscapedCheck {
     SourcePosition where;
     const char* text;
 };
 
-void note_escaped_check(SourcePosition where, const char* text) noexcept;
+void enter_checked_site(SourcePosition where, const char* text) noexcept;
+void leave_checked_site() noexcept;
 
-// The check the exception being handled left, once; forgotten after.
+// The check an exception being handled left: the one entered and never
+// left, since a check that throws does not reach its end. Forgotten after.
 [[nodiscard]] std::optional<EscapedCheck> take_escaped_check() noexcept;
 
 }  // namespace verdict
