@@ -8,6 +8,7 @@
 #include "capture/capture.hpp"
 #include "engine/engine_files.hpp"
 #include "env.hpp"
+#include "events/public_listener.hpp"
 #include "failure/backtrace.hpp"
 #include "failure/fatal_signal.hpp"
 #include "failure/report.hpp"
@@ -58,6 +59,17 @@ class FlushOnReturn {
     line += message;
     line += '\n';
     exit_with_errors(line);
+}
+
+// The console formats keep the warning's own bytes; a machine-readable report
+// would stop being JSON or XML with it at its head.
+void warn_of_log_file(Format format) {
+    constexpr std::string_view warning = "warning: `--logfile` is deprecated";
+    if (format == Format::Json || format == Format::Junit) {
+        Sink(platform::standard_error()).write(std::string(warning) + "\n");
+    } else {
+        Sink(platform::standard_output()).write(warning);
+    }
 }
 
 std::uint64_t clock_seed() {
@@ -158,39 +170,59 @@ void exit_with_errors(std::string_view text) noexcept {
     exit_failed();
 }
 
-void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
-               std::optional<Options> preset) {
+namespace {
+
+// What a run that returns leaves to its caller.
+enum class RunEnd { Passed, Failed };
+
+// The entry's body: a failed run is returned; everything else that ends
+// the run early (a refused command line, a report it cannot write) ends the
+// process.
+RunEnd run_entry(std::vector<std::string> args, std::vector<TestDescriptor> tests,
+                 std::optional<Options> preset) {
     platform::keep_pipe_signal_blocked();
     const FlushOnReturn flush;
     install_output_router();
     install_fatal_signal_handlers();
     install_stray_failure_handler();
+    set_check_failure_hook(&tell_check_failed);
     // Read before any test runs: reading allocates, and a failure report
     // must not, for a test that ran out of memory.
     static_cast<void>(backtrace_style());
 
     const std::optional<Options> parsed = parse(args, std::move(preset));
-    if (!parsed) return;
+    if (!parsed) return RunEnd::Passed;
     const Options& options = *parsed;
     isolation::take_role(args, options, tests);
     const EngineSettings engine = engine_settings();
 
     try {
-        if (options.logfile)
-            Sink(platform::standard_output()).write("warning: `--logfile` is deprecated");
+        if (options.logfile) warn_of_log_file(options.format);
         const bool passed = list_or_run(options, tests, engine);
         // Failed checks on threads that work for no test fail the run; their
         // reports went to standard error as they happened.
         if (const std::size_t stray = stray_failure_count(); stray != 0) {
             reject(stray_failures_text(stray) + "; their reports are above");
         }
-        if (!passed) exit_failed();
+        // Fail-fast may leave tests running: returning would pull the
+        // process out from under them.
+        if (!passed && options.fail_fast) exit_failed();
+        return passed ? RunEnd::Passed : RunEnd::Failed;
     } catch (const EngineFileError& error) {
         reject(error.what());
     } catch (const OutputError& error) {
         reject(std::string("io error when listing tests: ") + error.what());
     } catch (const FatalError& error) {
         stop_runner(error.message, VERDICT_HERE);
+    }
+}
+
+}  // namespace
+
+void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
+               std::optional<Options> preset) {
+    if (run_entry(std::move(args), std::move(tests), std::move(preset)) == RunEnd::Failed) {
+        exit_failed();
     }
 }
 
@@ -224,6 +256,15 @@ void run_registered(std::vector<std::string> args) {
     // An adopter's program: its failures say more than the fixed texts.
     set_failure_texts(FailureTexts::Adopter);
     test_main(std::move(args), registered_tests(), std::nullopt);
+}
+
+int run_all_tests(int argc, const char* const* argv) {
+    return run_all_tests(std::vector<std::string>(argv, argv + argc));
+}
+
+int run_all_tests(std::vector<std::string> args) {
+    const RunEnd end = run_entry(std::move(args), registered_tests(), std::nullopt);
+    return end == RunEnd::Passed ? 0 : failure_status;
 }
 
 void run_registered(int argc, const char* const* argv, std::span<const int> consumed) {

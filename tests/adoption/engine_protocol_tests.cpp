@@ -15,11 +15,16 @@
 
 #include "junit_schema.hpp"
 #include "process.hpp"
+#include "read_file.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::contains;
 using test_support::lines_of;
+using test_support::read_file;
+using test_support::ScratchDir;
 
 const std::string suite = SUITE_PATH;
 const std::vector<std::string> registered{"alpha", "bravo",   "charlie", "delta",
@@ -75,33 +80,6 @@ std::string without_times(const std::string& text) {
     static const std::regex thread_id(R"(\(\d+\) panicked)");
     return std::regex_replace(std::regex_replace(text, seconds, "<time>"), thread_id,
                               "(<id>) panicked");
-}
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "engine-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    [[nodiscard]] std::string file(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
 }
 
 struct ShardCase {
@@ -171,8 +149,8 @@ TEST(Sharding, ListingShowsWhatTheShardRuns) {
 TEST(Sharding, StatusFileIsCreatedOrItsTimeUpdated) {
     for (const bool exists_before : {false, true}) {
         SCOPED_TRACE(exists_before ? "existing file" : "no file");
-        const TempDir dir;
-        const std::string status = dir.file("shard-status");
+        const ScratchDir dir;
+        const std::string status = dir.path("shard-status");
         if (exists_before) {
             std::ofstream(status) << "kept";
             const timeval long_ago[2] = {{1000, 0}, {1000, 0}};
@@ -203,8 +181,8 @@ TEST(XmlOutputFile, HoldsAValidJunitCopyWhateverTheConsoleShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const TempDir dir;
-        const std::string xml = dir.file("test.xml");
+        const ScratchDir dir;
+        const std::string xml = dir.path("test.xml");
         test_support::ProcessOptions plain = sharded(1, 2);
         plain.env["SHARD_SUITE_FAIL"] = "1";
         plain.env["VERDICT_UNSTABLE"] = "1";
@@ -226,6 +204,32 @@ TEST(XmlOutputFile, HoldsAValidJunitCopyWhateverTheConsoleShows) {
     }
 }
 
+// What a CI viewer shows of the copy: the failure's first line and place, and
+// how long each test took, though the console does not time them.
+TEST(XmlOutputFile, CarriesTheFailureAndEveryTestsTimeForACiViewer) {
+    const TempDir dir;
+    const std::string xml = dir.file("test.xml");
+    test_support::ProcessOptions options = clean_options();
+    options.env["SHARD_SUITE_FAIL"] = "1";
+    options.env["XML_OUTPUT_FILE"] = xml;
+    const auto result = run_suite({"--skip", "golf"}, options);
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(test_support::junit_file_schema_errors(xml), "");
+    const std::string document = read_file(xml);
+    const std::regex failure(
+        R"re(<testcase classname="[^"]*" name="foxtrot" time="[0-9.]+"><failure message="asked to fail" type="assert" file="[^"]*tests/adoption/shard_suite\.cpp" line="29"/>)re");
+    EXPECT_TRUE(std::regex_search(document, failure)) << document;
+    const std::regex timed(R"re(<testcase [^>]*time="0")re");
+    EXPECT_FALSE(std::regex_search(document, timed)) << document;
+    // The console's own JUnit keeps its form.
+    options.env["XML_OUTPUT_FILE"] = std::nullopt;
+    options.env["VERDICT_UNSTABLE"] = "1";
+    const auto console =
+        run_suite({"--skip", "golf", "-Z", "unstable-options", "--format", "junit"}, options);
+    EXPECT_TRUE(contains(console.out, R"(name="foxtrot" time="0"><failure type="assert"/>)"))
+        << console.out;
+}
+
 TEST(PrematureExitFile, IsGoneAfterARunThatEndsNormallyOnly) {
     struct Case {
         std::string label;
@@ -240,8 +244,8 @@ TEST(PrematureExitFile, IsGoneAfterARunThatEndsNormallyOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const TempDir dir;
-        const std::string marker = dir.file("premature-exit");
+        const ScratchDir dir;
+        const std::string marker = dir.path("premature-exit");
         test_support::ProcessOptions options = clean_options();
         options.env["TEST_PREMATURE_EXIT_FILE"] = marker;
         if (c.setting) options.env[*c.setting] = "1";
@@ -252,8 +256,8 @@ TEST(PrematureExitFile, IsGoneAfterARunThatEndsNormallyOnly) {
 }
 
 TEST(PrematureExitFile, IsNotMadeForAListing) {
-    const TempDir dir;
-    const std::string marker = dir.file("premature-exit");
+    const ScratchDir dir;
+    const std::string marker = dir.path("premature-exit");
     test_support::ProcessOptions options = clean_options();
     options.env["TEST_PREMATURE_EXIT_FILE"] = marker;
     const auto result = run_suite({"--list"}, options);

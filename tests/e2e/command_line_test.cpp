@@ -10,10 +10,13 @@
 #include <iterator>
 
 #include "e2e_support.hpp"
+#include "read_file.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
 using namespace e2e;
+using test_support::contains;
 using test_support::lines_of;
 
 test_support::ProcessOptions unlocked() {
@@ -160,6 +163,29 @@ TEST(Selection, FiltersSkipsAndIgnoredHandlingPickTheTests) {
     }
 }
 
+// The integration executable's tests carry no tags: a wanted tag selects
+// none, an unwanted one all; listing tags adds nothing.
+TEST(Selection, TagSettingsSelectAndListAsInAnyProgram) {
+    const auto listing = run(executable, {"--list"});
+    auto options = clean_options();
+    options.env["VERDICT_LIST_TAGS"] = "1";
+    EXPECT_EQ(run(executable, {"--list"}, options).out, listing.out);
+    const struct {
+        std::string tags;
+        std::size_t ran;
+    } cases[] = {{"db", 0}, {"~db", 2}};
+    for (const auto& c : cases) {
+        options.env["VERDICT_TAGS"] = c.tags;
+        const auto result = run(executable, {"--test-threads", "1"}, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(contains(result.out, "test result: ok. " + std::to_string(c.ran) +
+                                             " passed; 0 failed; 0 ignored; 0 measured; " +
+                                             std::to_string(2 - c.ran) + " filtered out;"))
+            << c.tags << '\n'
+            << result.out;
+    }
+}
+
 TEST(Selection, ListingsInThePrettyAndTerseFormats) {
     const auto pretty = run(executable, {"--list"});
     EXPECT_EQ(pretty.status, 0);
@@ -220,30 +246,9 @@ TEST(Shuffle, AClockSeedIsShownAndReproducesItsOrder) {
     EXPECT_EQ(run_order(again), run_order(shuffled));
 }
 
-class TempDir {
-  public:
-    TempDir()
-        : path_(std::filesystem::temp_directory_path() /
-                ("verdict-e2e-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    [[nodiscard]] std::string file(const std::string& name) const {
-        return (path_ / name).string();
-    }
-
-  private:
-    std::filesystem::path path_;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(LogFile, RecordsEachResultOrListedTest) {
-    const TempDir dir;
-    const std::string log = dir.file("run.log");
+    const test_support::ScratchDir dir;
+    const std::string log = dir.path("run.log");
     {
         std::ofstream stale(log);
         stale << "stale content that must go\n";
@@ -252,17 +257,17 @@ TEST(LogFile, RecordsEachResultOrListedTest) {
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.out.starts_with("warning: `--logfile` is deprecated\nrunning 2 tests\n"))
         << result.out;
-    EXPECT_EQ(read_file(log), "ok " + note_test + "\nok " + summary_test + "\n");
+    EXPECT_EQ(test_support::read_file(log), "ok " + note_test + "\nok " + summary_test + "\n");
 
     const auto timed =
         run(executable, {"--logfile", log, "-Z", "unstable-options", "--report-time", "summary"},
             unlocked());
-    EXPECT_TRUE(matches(read_file(log), "ok " + summary_test + R"( <\d+\.\d{3}s>\n)"))
-        << read_file(log);
+    EXPECT_TRUE(matches(test_support::read_file(log), "ok " + summary_test + R"( <\d+\.\d{3}s>\n)"))
+        << test_support::read_file(log);
 
     const auto listing = run(executable, {"--logfile", log, "--list"});
     EXPECT_EQ(listing.status, 0);
-    EXPECT_EQ(read_file(log), "test " + note_test + "\ntest " + summary_test + "\n");
+    EXPECT_EQ(test_support::read_file(log), "test " + note_test + "\ntest " + summary_test + "\n");
 }
 
 struct OutputErrorCase {

@@ -1,25 +1,36 @@
 #pragma once
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace test_support {
 
-// A folder of its own under the temporary directory, removed with this object.
+// A folder of its own under the temporary directory, made fresh (never one
+// an earlier run left) and removed with everything in it with this object.
 class ScratchDir {
   public:
-    ScratchDir()
-        : path_(std::filesystem::temp_directory_path() /
-                ("verdict-scratch-" + std::to_string(::getpid()) + "-" + std::to_string(made++))) {
-        std::filesystem::create_directories(path_);
+    ScratchDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "verdict-scratch-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
 
+    // The folder itself.
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+    // `name` in the folder.
     [[nodiscard]] std::string path(const std::string& name) const {
         return (path_ / name).string();
     }
@@ -34,7 +45,6 @@ class ScratchDir {
     }
 
   private:
-    static inline int made = 0;
     std::filesystem::path path_;
 };
 

@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "read_file.hpp"
+#include "scratch_dir.hpp"
 #include "support.hpp"
 
 namespace verdict::terminal {
 namespace {
 
+using test_support::read_file;
+using test_support::ScratchDir;
 using testing::environment;
 using testing::fixture;
-using testing::read_file;
-using testing::TempDir;
 using testing::write_file;
 
 const std::vector<std::string> system_directories = {
@@ -73,12 +75,12 @@ std::optional<std::int32_t> colours_found(std::string_view name,
 }
 
 TEST(TerminfoLookup, FindsEitherLayoutLetterFirst) {
-    const TempDir both;
+    const ScratchDir both;
     write_file(both.path() / "p" / "probe", read_file(fixture("probe")));
     write_file(both.path() / "70" / "probe", read_file(fixture("probe-2")));
-    const TempDir hex_only;
+    const ScratchDir hex_only;
     write_file(hex_only.path() / "70" / "probe", read_file(fixture("probe-2")));
-    const TempDir home;
+    const ScratchDir home;
 
     EXPECT_EQ(colours_found("probe", {{"TERMINFO", both.path()}, {"HOME", home.path()}}), 8);
     EXPECT_EQ(colours_found("probe", {{"TERMINFO", hex_only.path()}, {"HOME", home.path()}}), 2);
@@ -86,12 +88,12 @@ TEST(TerminfoLookup, FindsEitherLayoutLetterFirst) {
 }
 
 TEST(TerminfoLookup, HonoursTerminfoDirsAndHome) {
-    const TempDir empty;
-    const TempDir listed;
+    const ScratchDir empty;
+    const ScratchDir listed;
     write_file(listed.path() / "p" / "probe", read_file(fixture("probe")));
-    const TempDir home;
+    const ScratchDir home;
     write_file(home.path() / ".terminfo" / "p" / "probe", read_file(fixture("probe-2")));
-    const TempDir own;
+    const ScratchDir own;
     write_file(own.path() / "p" / "probe", read_file(fixture("probe-direct")));
     const std::string dirs = empty.path().string() + ":" + listed.path().string();
 
@@ -108,7 +110,7 @@ TEST(TerminfoLookup, HonoursTerminfoDirsAndHome) {
 TEST(TerminfoLookup, EmptyTerminfoDirsItemIsTheSystemDirectory) {
     const auto system = read_entry_file("/usr/share/terminfo/x/xterm-direct");
     ASSERT_TRUE(system.has_value()) << "the terminfo database (ncurses-term) is not installed";
-    const TempDir empty;
+    const ScratchDir empty;
     const auto colours =
         std::get<Terminfo>(parse_terminfo(*system)).numbers[capability::max_colors];
 
@@ -118,16 +120,16 @@ TEST(TerminfoLookup, EmptyTerminfoDirsItemIsTheSystemDirectory) {
 }
 
 TEST(TerminfoLookup, PassesOverWhatIsNotAnEntry) {
-    const TempDir home;
+    const ScratchDir home;
     write_file(home.path() / ".terminfo" / "p" / "probe", read_file(fixture("probe")));
     const std::map<std::string, std::string, std::less<>> base = {{"HOME", home.path()}};
 
-    const TempDir damaged;
+    const ScratchDir damaged;
     write_file(damaged.path() / "p" / "probe", read_file(fixture("probe-2")).substr(0, 100));
-    const TempDir directory;
+    const ScratchDir directory;
     std::filesystem::create_directories(directory.path() / "p" / "probe");
     // A pipe would block the reader forever if it were opened.
-    const TempDir pipe;
+    const ScratchDir pipe;
     std::filesystem::create_directories(pipe.path() / "p");
     ASSERT_EQ(::mkfifo((pipe.path() / "p" / "probe").c_str(), 0600), 0);
 
@@ -139,7 +141,7 @@ TEST(TerminfoLookup, PassesOverWhatIsNotAnEntry) {
 }
 
 TEST(TerminfoLookup, OversizedFilesAreNotRead) {
-    const TempDir dir;
+    const ScratchDir dir;
     const std::string entry = read_file(fixture("probe"));
     write_file(dir.path() / "full", entry + std::string(max_entry_size - entry.size(), '\0'));
     write_file(dir.path() / "over", entry + std::string(max_entry_size + 1 - entry.size(), '\0'));
@@ -151,7 +153,7 @@ TEST(TerminfoLookup, OversizedFilesAreNotRead) {
 
 // A terminal name must not reach a file outside the searched directories.
 TEST(TerminfoLookup, NameCannotLeaveTheDirectory) {
-    const TempDir dir;
+    const ScratchDir dir;
     write_file(dir.path() / "secret", read_file(fixture("probe")));
     std::filesystem::create_directories(dir.path() / "db" / "p" / "p");
     const std::string db = (dir.path() / "db").string();

@@ -7,9 +7,11 @@
 //   VERDICT_TEST(name, verdict::should_panic()) { ... }        a test expected to fail
 //   VERDICT_TEST(name, verdict::should_panic("text")) { ... }  ... whose failure text contains "text"
 //   VERDICT_TEST(name, verdict::ignore("reason")) { ... }      run only with --ignored
+//   VERDICT_TEST(name, verdict::tags("slow db")) { ... }       tags that select it (VERDICT_TAGS)
 //   VERDICT_BENCH(name) { b.iter([] { ... }); }                a benchmark
 //   VERDICT_TABLE(name, rows) { ... row ... }                  a test per row: name::LABEL
-//   VERDICT_FIXTURE_TABLE(name, Fixture, rows) { ... row ... } the same, each row with a fixture
+//   VERDICT_FIXTURE_TABLE(name, Fixture, rows) { ... row ... } the same, each row with a fixture,
+//                                                               built from the row when it takes one
 //   VERDICT_FIXTURE_TEST(name, Fixture) { ... }                the body a member of a Fixture built for it
 // clang-format on
 //
@@ -40,6 +42,7 @@
 #include "verdict/message.hpp"
 #include "verdict/registry.hpp"
 #include "verdict/sections.hpp"
+#include "verdict/status_text.hpp"
 #include "verdict/throws.hpp"
 
 #ifndef VERDICT_TEST_KIND
@@ -53,6 +56,7 @@ struct Attributes {
     bool ignore = false;
     std::optional<std::string_view> ignore_message;
     ExpectedFailure expected_failure;
+    std::string_view tags;
 
     friend constexpr Attributes operator|(Attributes a, const Attributes& b) {
         if (b.ignore) {
@@ -60,6 +64,7 @@ struct Attributes {
             a.ignore_message = b.ignore_message;
         }
         if (b.expected_failure.expected()) a.expected_failure = b.expected_failure;
+        if (!b.tags.empty()) a.tags = b.tags;
         return a;
     }
 };
@@ -85,8 +90,28 @@ struct Attributes {
     return attributes;
 }
 
-// The failure text of a body whose termination status is not 0.
-[[nodiscard]] std::string nonzero_status_text(long long status);
+namespace detail {
+
+[[nodiscard]] constexpr bool tag_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
+}
+
+}  // namespace detail
+
+// The test's tags, separated by spaces: each of ASCII letters, digits, `_`,
+// `-` and `.`, so that it is a CTest label and a word of VERDICT_TAGS as it
+// stands. One call per test; a later one replaces it.
+[[nodiscard]] consteval Attributes tags(std::string_view words) {
+    for (const char c : words) {
+        if (c != ' ' && !detail::tag_character(c)) {
+            throw "a tag holds only ASCII letters, digits, `_`, `-` and `.`";
+        }
+    }
+    Attributes attributes;
+    attributes.tags = words;
+    return attributes;
+}
 
 namespace detail {
 
@@ -149,6 +174,7 @@ struct Span {
         .compile_only = false,
         .test_kind = kind,
         .body = body,
+        .tags = attributes.tags,
     };
 }
 
@@ -228,16 +254,29 @@ bool register_rows(Source, TestDescriptor table) noexcept {
 template <class Test>
 BodyResult run_fixture_once(const void* row) {
     std::optional<Test> test;
+    const auto build = [&] {
+        if constexpr (requires { typename Test::verdict_row; }) {
+            using Row = typename Test::verdict_row;
+            // A fixture that reads its row is built from it.
+            if constexpr (std::is_constructible_v<Test, const Row&>) {
+                test.emplace(*static_cast<const Row*>(row));
+            } else {
+                test.emplace();
+            }
+        } else {
+            test.emplace();
+        }
+    };
 #if defined(__cpp_exceptions)
     try {
-        test.emplace();
+        build();
     } catch (const EndTest&) {
         throw;
     } catch (...) {
         return BodyResult::failed(fixture_failure(Test::verdict_fixture));
     }
 #else
-    test.emplace();
+    build();
 #endif
     if constexpr (requires { typename Test::verdict_row; }) {
         test->verdict_body(*static_cast<const typename Test::verdict_row*>(row));
@@ -262,6 +301,18 @@ BodyResult run_fixture_row(const void* row) {
 
 }  // namespace verdict
 
+// What a test body is declared with: it keeps a frame of its own in a
+// backtrace, never inlined into the runner's caller, and its last call is
+// never made a jump (as optimisers make it), which would put the caller's
+// frame in its place.
+#if defined(__clang__)
+#define VERDICT_DETAIL_BODY [[gnu::noinline, clang::disable_tail_calls]]
+#elif defined(__GNUC__)
+#define VERDICT_DETAIL_BODY [[gnu::noinline, gnu::optimize("no-optimize-sibling-calls")]]
+#else
+#define VERDICT_DETAIL_BODY [[gnu::noinline]]
+#endif
+
 #define VERDICT_TEST(name, ...)                                                                   \
     static void name##_verdict_body();                                                            \
     static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
@@ -269,7 +320,7 @@ BodyResult run_fixture_row(const void* row) {
         ::verdict::TestKind::VERDICT_TEST_KIND,                                                   \
         ::verdict::TestFn{&::verdict::detail::run_body<&name##_verdict_body>});                   \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
-    [[gnu::noinline]] static void name##_verdict_body()
+    VERDICT_DETAIL_BODY static void name##_verdict_body()
 
 #define VERDICT_BENCH(name, ...)                                                                  \
     static void name##_verdict_body(::verdict::Bencher&);                                         \
@@ -277,7 +328,7 @@ BodyResult run_fixture_row(const void* row) {
         #name, "VERDICT_BENCH", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
         ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BenchFn{&name##_verdict_body});        \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
-    [[gnu::noinline]] static void name##_verdict_body([[maybe_unused]] ::verdict::Bencher& b)
+    VERDICT_DETAIL_BODY static void name##_verdict_body([[maybe_unused]] ::verdict::Bencher& b)
 
 // The rows of a table, read when the program has started.
 #define VERDICT_DETAIL_ROWS(rows) []() -> decltype(auto) { return (rows); }
@@ -292,7 +343,7 @@ BodyResult run_fixture_row(const void* row) {
                 #name, "VERDICT_TABLE", VERDICT_HERE,                                 \
                 ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                   \
                 ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));     \
-    [[gnu::noinline]] static void name##_verdict_body(                                \
+    VERDICT_DETAIL_BODY static void name##_verdict_body(                              \
         [[maybe_unused]] const ::verdict::detail::RowOf<decltype(rows)>& row)
 
 // A table whose body is a member of a class derived from Fixture, built
@@ -300,6 +351,7 @@ BodyResult run_fixture_row(const void* row) {
 #define VERDICT_FIXTURE_TABLE(name, Fixture, rows, ...)                                        \
     namespace {                                                                                \
     struct name##_fixture final : Fixture {                                                    \
+        using Fixture::Fixture;                                                                \
         static constexpr std::string_view verdict_fixture = #Fixture;                          \
         using verdict_row = ::verdict::detail::RowOf<decltype(rows)>;                          \
         void verdict_body(const verdict_row& row);                                             \
@@ -312,7 +364,7 @@ BodyResult run_fixture_row(const void* row) {
                 #name, "VERDICT_FIXTURE_TABLE", VERDICT_HERE,                                  \
                 ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                            \
                 ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));              \
-    [[gnu::noinline]] void name##_fixture::verdict_body([[maybe_unused]] const verdict_row& row)
+    VERDICT_DETAIL_BODY void name##_fixture::verdict_body([[maybe_unused]] const verdict_row& row)
 
 #define VERDICT_FIXTURE_TEST(name, Fixture, ...)                                                  \
     namespace {                                                                                   \
@@ -327,4 +379,4 @@ BodyResult run_fixture_row(const void* row) {
         ::verdict::TestKind::VERDICT_TEST_KIND,                                                   \
         ::verdict::TestFn{&::verdict::detail::run_body_with_fixture<name##_fixture>});            \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
-    [[gnu::noinline]] void name##_fixture::verdict_body()
+    VERDICT_DETAIL_BODY void name##_fixture::verdict_body()

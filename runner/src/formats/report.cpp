@@ -58,16 +58,24 @@ void Report::start_listing() {
 
 void Report::start_run(const EngineSettings& engine, std::size_t threads,
                        const Selection& selection, const EnvLookup& env) {
+    // Closed already, it stays the descriptor whose writes fail.
+    if (auto copy = OutputFile::duplicate(platform::standard_output())) {
+        console_copy_.emplace(std::move(*copy));
+    }
     const FormatContext context{
-        Sink(platform::standard_output()), &options_,
+        console_copy_ ? console_copy_->sink() : Sink(platform::standard_output()), &options_,
         Colours(colour_enabled(options_) ? terminal::detect_palette(env) : std::nullopt),
         threads == 1, benchmark_name_width(options_, selection)};
-    listeners_.add(make_format(context, false));
+    if (!console_report_replaced()) {
+        listeners_.add(make_format(context, false));
+    } else if (std::unique_ptr<Listener> console = make_console_replacement()) {
+        listeners_.add(std::move(console));
+    }
     if (engine.xml_output_file) {
         xml_copy_.emplace(*engine.xml_output_file);
         FormatContext xml_context = context;
         xml_context.out = xml_copy_->sink();
-        listeners_.add(std::make_unique<JunitFormatter>(xml_context));
+        listeners_.add(std::make_unique<JunitFormatter>(xml_context, JunitFormatter::Detail::Copy));
     }
     if (log_) listeners_.add(std::make_unique<LogFormatter>(log_->sink()));
     // The user's listeners hear each event after every report has.

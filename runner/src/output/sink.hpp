@@ -24,7 +24,10 @@ class OutputError : public std::runtime_error {
 // allows, so reports stay current through pipes.
 class Sink {
   public:
-    explicit Sink(platform::NativeHandle file) : file_(file) {}
+    // Looks once at what `file` is: a write to a file or a device needs no
+    // guard against SIGPIPE.
+    explicit Sink(platform::NativeHandle file)
+        : file_(file), risk_(platform::pipe_signal_risk(file)) {}
 
     // Throws OutputError when the bytes cannot be written.
     void write(std::string_view bytes) const;
@@ -43,6 +46,7 @@ class Sink {
     void write_after_held(std::span<platform::WritePiece> pieces) const;
 
     platform::NativeHandle file_;
+    platform::PipeSignalRisk risk_;
 };
 
 }  // namespace verdict
