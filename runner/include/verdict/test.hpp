@@ -97,6 +97,9 @@ namespace detail {
            c == '-' || c == '.';
 }
 
+// Never defined: only called where a tag is refused at compile time.
+void a_tag_holds_only_ascii_letters_digits_underscore_dash_and_dot();
+
 }  // namespace detail
 
 // The test's tags, separated by spaces: each of ASCII letters, digits, `_`,
@@ -105,7 +108,12 @@ namespace detail {
 [[nodiscard]] consteval Attributes tags(std::string_view words) {
     for (const char c : words) {
         if (c != ' ' && !detail::tag_character(c)) {
+#if defined(__cpp_exceptions)
             throw "a tag holds only ASCII letters, digits, `_`, `-` and `.`";
+#else
+            // Not a constant expression either: the build stops here.
+            detail::a_tag_holds_only_ascii_letters_digits_underscore_dash_and_dot();
+#endif
         }
     }
     Attributes attributes;
