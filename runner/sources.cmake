@@ -8,6 +8,7 @@
 # this list too).
 set(VERDICT_PURE_SOURCES
     src/checks/failure_texts.cpp
+    src/checks/operands.cpp
     src/checks/quoted.cpp
     src/checks/value_forms.cpp
     src/env.cpp
@@ -36,8 +37,10 @@ set(VERDICT_RUNNER_SOURCES
     src/capture/output_buffer.cpp
     src/capture/stream_state.cpp
     src/checks/check_failures.cpp
+    src/checks/context.cpp
     src/checks/exception_text.cpp
     src/checks/fail.cpp
+    src/checks/matchers.cpp
     src/checks/throws.cpp
     src/engine/engine_files.cpp
     src/engine/engine_settings.cpp
@@ -46,12 +49,14 @@ set(VERDICT_RUNNER_SOURCES
     src/events/public_listener.cpp
     src/failure/backtrace.cpp
     src/failure/crash_report.cpp
+    src/failure/escaped_check.cpp
     src/failure/fatal_signal.cpp
     src/failure/memory_reserve.cpp
     src/failure/report.cpp
     src/failure/running_tests.cpp
     src/failure/terminate.cpp
     src/failure/test_state.cpp
+    src/failure/text_profile.cpp
     src/failure/thread_name.cpp
     src/formats/console_formatter.cpp
     src/formats/json.cpp

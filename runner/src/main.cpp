@@ -13,6 +13,7 @@
 #include "failure/fatal_signal.hpp"
 #include "failure/report.hpp"
 #include "failure/test_state.hpp"
+#include "failure/text_profile.hpp"
 #include "fatal.hpp"
 #include "formats/report.hpp"
 #include "formats/result_words.hpp"
@@ -182,6 +183,8 @@ enum class RunEnd { Passed, Failed };
 RunEnd run_entry(EntryKind entry, std::vector<std::string> args, std::vector<TestDescriptor> tests,
                  std::optional<Options> preset) {
     platform::keep_pipe_signal_blocked();
+    // An adopter's program: its failures say more than the fixed texts.
+    set_failure_texts(entry == EntryKind::Adopter ? FailureTexts::Adopter : FailureTexts::Fixed);
     const FlushOnReturn flush;
     install_output_router();
     install_fatal_signal_handlers();

@@ -312,8 +312,8 @@ TEST(Tables, AFailingRowNamesItselfAndItsCheck) {
     EXPECT_TRUE(contains(result.out, result_line(name, "FAILED"))) << result.out;
     EXPECT_TRUE(
         contains(result.out, captured(name, report(name, position("words", "tables_suite.cpp"),
-                                                   "assertion `left == right` failed\n  left: 3\n "
-                                                   "right: 2") +
+                                                   "assertion `words_in(row.text) == row.words` "
+                                                   "failed\n  left: 3\n right: 2") +
                                                 note)))
         << result.out;
 }
@@ -470,7 +470,7 @@ TEST(Ports, SectionsRunEachLeafOnceWithTheSetUpRunAfresh) {
 TEST(Ports, AFailedSectionNamesItsPathAndTheOtherLeavesStillRun) {
     expect_port_failed("section_fails",
                        report("section_fails", port_position("section_check"),
-                              "assertion `left == right` failed\n  left: 0\n right: 1\nin section "
+                              "assertion `--count == 1` failed\n  left: 0\n right: 1\nin section "
                               "\"counting\" > \"down\"") +
                            note + "later leaves still run\n");
     expect_port_failed(
@@ -505,13 +505,14 @@ TEST(Ports, NewChecksShowBothValuesAndWhatWasThrown) {
            "assertion failed: sender == receiver\n  left: \"Depot North\"\n right: \"Depot "
            "South\""},
           {"string_ne",
-           "assertion `left != right` failed\n  left: \"Depot North\"\n right: "
+           "assertion `std::string_view(sender) != \"Depot North\"` failed\n  left: "
+           "\"Depot North\"\n right: "
            "\"Depot North\""},
           {"string_truth", "assertion failed: sender.starts_with(\"South\")"}}},
         {"relational_checks_fails",
-         {{"ge", "assertion `left >= right` failed\n  left: 4\n right: 7"},
+         {{"ge", "assertion `stocked >= ordered` failed\n  left: 4\n right: 7"},
           {"decomposed_gt", "assertion failed: stocked > ordered\n  left: 4\n right: 7"},
-          {"lt", "assertion `left < right` failed: order 12 of 3.5\n  left: 7\n right: 4"}}},
+          {"lt", "assertion `ordered < stocked` failed: order 12 of 3.5\n  left: 7\n right: 4"}}},
         {"float_checks_fails",
          {{"ulps",
            "assertion `left == right within 4 ULPs` failed\n    left: 1.0\n   right: "
@@ -593,7 +594,7 @@ std::string listened_lines(bool with_leak) {
         "[terse] FAIL c_fails_a_check\n[terse] | before the check\n[terse] | \n"
         "[terse] | thread 'c_fails_a_check' (ID) panicked at " +
         position("fails", file) +
-        ":\n[terse] | assertion `left == right` failed\n[terse] |   left: 4\n"
+        ":\n[terse] | assertion `2 + 2 == 5` failed\n[terse] |   left: 4\n"
         "[terse] |  right: 5\n[terse] | " +
         note + "[terse] FAIL d_should_panic (test did not panic as expected at " +
         name_position(file, "VERDICT_TEST", "d_should_panic") +

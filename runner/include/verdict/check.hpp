@@ -7,11 +7,10 @@
 // failure report; the VERDICT_CHECK_... forms then end the test at once, the
 // VERDICT_EXPECT_... forms let it go on to fail at its end. Either way the
 // test's failure text is that of its first failed check.
-
-#if !defined(__cpp_exceptions)
-#error \
-    "verdict: test files need C++ exceptions: a failed check ends its test by throwing, and fixtures and throw checks catch. Compile the test files without -fno-exceptions (the code under test may keep it)."
-#endif
+//
+// In a file built without exceptions a stopping check ends its test without
+// unwinding: nothing the body holds is destroyed, and the throws checks are
+// not declared.
 
 #include <optional>
 #include <string>
@@ -38,6 +37,10 @@ struct EndTest {};
 // ends the test.
 [[noreturn]] void fail(SourcePosition where, std::string_view message);
 
+// The same without unwinding: the test's thread ends where it stands, as
+// when a check fails in a destructor. For files built without exceptions.
+[[noreturn]] void fail_without_unwinding(SourcePosition where, std::string_view message);
+
 // The same, but the test goes on (and fails at its end).
 void fail_and_go_on(SourcePosition where, std::string_view message);
 
@@ -45,19 +48,35 @@ void fail_and_go_on(SourcePosition where, std::string_view message);
 // failed stays failed.
 [[noreturn]] void skip(SourcePosition where, std::string_view reason);
 
-// Whether a failed check ends the test or lets it go on.
-enum class Then : bool { Stop, GoOn };
+// Whether a failed check ends the test (unwinding or not) or lets it go on.
+enum class Then : unsigned char { Stop, GoOn, StopWithoutUnwinding };
 
 // The relations of the comparing checks and of decomposed conditions.
 enum class Relation { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
 namespace detail {
 
+// The source text of a check's arguments, as the macro wrote them (commas
+// and all); the library finds the operands in it when a check fails.
+struct Texts {
+    const char* arguments = nullptr;
+};
+
+// Where a check stands and what it says, from before its arguments are
+// evaluated until it has run: an exception that escapes them is reported as
+// the check's. Plain calls rather than an object with a destructor, so that
+// a check adds no clean-up to its caller.
+void enter_check(SourcePosition where, const char* text) noexcept;
+void leave_check() noexcept;
+
 // The failure paths of the checks, compiled once in the library: each builds
 // its failure text from the printed values and fails with `then`.
 void fail_with(Then then, SourcePosition where, std::string_view message);
+[[noreturn]] void stop(Then then, SourcePosition where, std::string_view message);
+[[noreturn]] void skip(Then then, SourcePosition where, std::string_view reason);
 [[gnu::cold]] void fail_comparison(Then then, SourcePosition where, Relation relation, Shown left,
-                                   Shown right, const std::optional<std::string_view>& message);
+                                   Shown right, const std::optional<std::string_view>& message,
+                                   Texts texts = {});
 [[gnu::cold]] void fail_near(Then then, SourcePosition where, Shown left, Shown right,
                              Shown difference, Shown tolerance);
 
@@ -87,6 +106,7 @@ struct Thrown {
 // The type of the exception being handled, as the compiler spells it.
 [[nodiscard]] std::string current_exception_type();
 
+#if defined(__cpp_exceptions)
 template <class E>
 [[nodiscard]] Thrown thrown_as_expected(const E& error) {
     if constexpr (requires { std::string_view(error.what()); }) {
@@ -122,6 +142,7 @@ void check_thrown(Then then, SourcePosition where, const char* expression, const
                   Evaluation evaluation, Thrown (*classify)());
 void check_thrown(Then then, SourcePosition where, const char* expression, const char* type,
                   Evaluation evaluation, Thrown (*classify)(), std::string_view what);
+#endif
 
 }  // namespace detail
 
@@ -188,19 +209,34 @@ template <Relation relation, class A, class B>
 // A comparing check is one function for each relation and pair of types, kept
 // out of line: a check costs its caller one call, and the compiler optimises
 // the comparison once rather than at every check.
+// `texts` is the macro's argument text, from which an adopter's failure
+// text names the operands.
 template <Then then, Relation relation, class A, class B>
-[[gnu::noinline]] void check_relation(SourcePosition where, const A& left, const B& right) {
+[[gnu::noinline]] void check_relation(SourcePosition where, detail::Texts texts, const A& left,
+                                      const B& right) {
     if (!detail::holds<relation>(left, right))
         detail::fail_comparison(then, where, relation, detail::shown(left), detail::shown(right),
-                                std::nullopt);
+                                std::nullopt, texts);
 }
 
 template <Then then, Relation relation, class A, class B>
-[[gnu::noinline]] void check_relation(SourcePosition where, const A& left, const B& right,
-                                      std::string_view message) {
+[[gnu::noinline]] void check_relation(SourcePosition where, detail::Texts texts, const A& left,
+                                      const B& right, std::string_view message) {
     if (!detail::holds<relation>(left, right))
         detail::fail_comparison(then, where, relation, detail::shown(left), detail::shown(right),
-                                message);
+                                message, texts);
+}
+
+template <Then then, Relation relation, class A, class B>
+    requires(!std::is_same_v<A, detail::Texts>)
+void check_relation(SourcePosition where, const A& left, const B& right) {
+    check_relation<then, relation>(where, detail::Texts{}, left, right);
+}
+
+template <Then then, Relation relation, class A, class B>
+    requires(!std::is_same_v<A, detail::Texts>)
+void check_relation(SourcePosition where, const A& left, const B& right, std::string_view message) {
+    check_relation<then, relation>(where, detail::Texts{}, left, right, message);
 }
 
 template <Then then = Then::Stop, class A, class B, class... Message>
@@ -248,27 +284,27 @@ inline constexpr std::string_view missing_value_text =
     "called `require` on an empty value: a value was required here";
 
 // Required-value access: the value, or the end of the test at this position.
-template <class T>
+template <Then then = Then::Stop, class T>
 T& require(SourcePosition where, std::optional<T>& value) {
-    if (!value) fail(where, missing_value_text);
+    if (!value) detail::stop(then, where, missing_value_text);
     return *value;
 }
 
-template <class T>
+template <Then then = Then::Stop, class T>
 const T& require(SourcePosition where, const std::optional<T>& value) {
-    if (!value) fail(where, missing_value_text);
+    if (!value) detail::stop(then, where, missing_value_text);
     return *value;
 }
 
-template <class T>
+template <Then then = Then::Stop, class T>
 T require(SourcePosition where, std::optional<T>&& value) {
-    if (!value) fail(where, missing_value_text);
+    if (!value) detail::stop(then, where, missing_value_text);
     return std::move(*value);
 }
 
-template <class T>
+template <Then then = Then::Stop, class T>
 T& require(SourcePosition where, T* pointer) {
-    if (pointer == nullptr) fail(where, missing_value_text);
+    if (pointer == nullptr) detail::stop(then, where, missing_value_text);
     return *pointer;
 }
 
@@ -276,47 +312,111 @@ T& require(SourcePosition where, T* pointer) {
 
 #include "verdict/decompose.hpp"
 
+// How a stopping check ends its test: by throwing where the file has
+// exceptions, else without unwinding.
+#if defined(__cpp_exceptions)
+#define VERDICT_DETAIL_STOP ::verdict::Then::Stop
+#else
+#define VERDICT_DETAIL_STOP ::verdict::Then::StopWithoutUnwinding
+#endif
+
+// The check's own text, for an exception that escapes its arguments; the
+// check itself follows, then VERDICT_DETAIL_LEAVE.
+#define VERDICT_DETAIL_SITE(macro, ...) \
+    ::verdict::detail::enter_check(VERDICT_HERE, #macro "(" #__VA_ARGS__ ")")
+#define VERDICT_DETAIL_LEAVE ::verdict::detail::leave_check()
+
 // VERDICT_CHECK_EQ(left, right) or VERDICT_CHECK_EQ(left, right, "message")
-#define VERDICT_DETAIL_RELATION(then, relation, ...) \
-    ::verdict::check_relation<then, ::verdict::Relation::relation>(VERDICT_HERE, __VA_ARGS__)
-#define VERDICT_CHECK_EQ(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, Equal, __VA_ARGS__)
-#define VERDICT_CHECK_NE(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, NotEqual, __VA_ARGS__)
+#define VERDICT_DETAIL_RELATION(then, relation, macro, ...)                  \
+    (VERDICT_DETAIL_SITE(macro, __VA_ARGS__),                                \
+     ::verdict::check_relation<then, ::verdict::Relation::relation>(         \
+         VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__), \
+     VERDICT_DETAIL_LEAVE)
+#define VERDICT_CHECK_EQ(...) \
+    VERDICT_DETAIL_RELATION(VERDICT_DETAIL_STOP, Equal, VERDICT_CHECK_EQ, __VA_ARGS__)
+#define VERDICT_CHECK_NE(...) \
+    VERDICT_DETAIL_RELATION(VERDICT_DETAIL_STOP, NotEqual, VERDICT_CHECK_NE, __VA_ARGS__)
 // VERDICT_CHECK(condition) or VERDICT_CHECK(condition, "message"): without a
 // message the failure text is "assertion failed: " and the condition's text.
-// A comparison without a message shows its two sides under that text.
-#define VERDICT_CHECK(condition, ...) \
-    VERDICT_DETAIL_CONDITION(::verdict::Then::Stop, condition __VA_OPT__(, ) __VA_ARGS__)
+// A comparison shows its two sides under that text.
+#define VERDICT_CHECK(...) \
+    VERDICT_DETAIL_CONDITION(VERDICT_DETAIL_STOP, true, VERDICT_CHECK, __VA_ARGS__)
+// VERDICT_CHECK_FALSE(condition[, "message"]): the condition does not hold.
+#define VERDICT_CHECK_FALSE(...) \
+    VERDICT_DETAIL_CONDITION(VERDICT_DETAIL_STOP, false, VERDICT_CHECK_FALSE, __VA_ARGS__)
 // The same checks going on after a failure: the test fails at its end.
-#define VERDICT_EXPECT_EQ(...) VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, Equal, __VA_ARGS__)
-#define VERDICT_EXPECT_NE(...) VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, NotEqual, __VA_ARGS__)
-#define VERDICT_EXPECT(condition, ...) \
-    VERDICT_DETAIL_CONDITION(::verdict::Then::GoOn, condition __VA_OPT__(, ) __VA_ARGS__)
+#define VERDICT_EXPECT_EQ(...) \
+    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, Equal, VERDICT_EXPECT_EQ, __VA_ARGS__)
+#define VERDICT_EXPECT_NE(...) \
+    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, NotEqual, VERDICT_EXPECT_NE, __VA_ARGS__)
+#define VERDICT_EXPECT(...) \
+    VERDICT_DETAIL_CONDITION(::verdict::Then::GoOn, true, VERDICT_EXPECT, __VA_ARGS__)
+#define VERDICT_EXPECT_FALSE(...) \
+    VERDICT_DETAIL_CONDITION(::verdict::Then::GoOn, false, VERDICT_EXPECT_FALSE, __VA_ARGS__)
 // VERDICT_CHECK_NEAR(left, right, tolerance): |left - right| <= tolerance.
-#define VERDICT_CHECK_NEAR(...) ::verdict::check_near(VERDICT_HERE, __VA_ARGS__)
+#define VERDICT_CHECK_NEAR(...) \
+    ::verdict::check_near<VERDICT_DETAIL_STOP>(VERDICT_HERE, __VA_ARGS__)
 #define VERDICT_EXPECT_NEAR(...) \
     ::verdict::check_near<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)
+#if defined(__cpp_exceptions)
 // VERDICT_CHECK_THROWS(expression, Type): evaluating it throws a Type;
 // VERDICT_CHECK_THROWS_WITH(expression, Type, "text") also checks what().
 // The expression becomes a lambda the library calls, so that catching is
 // compiled once there and once for each Type, never for each check.
-#define VERDICT_DETAIL_THROWS(then, expression, Type, ...)                     \
-    ::verdict::detail::check_thrown(                                           \
-        then, VERDICT_HERE, #expression, #Type,                                \
-        ::verdict::detail::evaluation([&] { static_cast<void>(expression); }), \
-        &::verdict::detail::classify_current<Type> __VA_OPT__(, ) __VA_ARGS__)
-#define VERDICT_CHECK_THROWS(expression, Type) \
-    VERDICT_DETAIL_THROWS(::verdict::Then::Stop, expression, Type)
-#define VERDICT_EXPECT_THROWS(expression, Type) \
-    VERDICT_DETAIL_THROWS(::verdict::Then::GoOn, expression, Type)
-#define VERDICT_CHECK_THROWS_WITH(expression, Type, text) \
-    VERDICT_DETAIL_THROWS(::verdict::Then::Stop, expression, Type, text)
-#define VERDICT_EXPECT_THROWS_WITH(expression, Type, text) \
-    VERDICT_DETAIL_THROWS(::verdict::Then::GoOn, expression, Type, text)
+#define VERDICT_DETAIL_THROWS(then, Type, what, ...)                            \
+    ::verdict::detail::check_thrown(                                            \
+        then, VERDICT_HERE, #__VA_ARGS__, #Type,                                \
+        ::verdict::detail::evaluation([&] { static_cast<void>(__VA_ARGS__); }), \
+        &::verdict::detail::classify_current<Type> what)
+// The Type and text come last, after an expression that may hold commas
+// inside braces: the arguments are counted (up to eight) to find them.
+#define VERDICT_DETAIL_NTH(_1, _2, _3, _4, _5, _6, _7, _8, n, ...) n
+#define VERDICT_DETAIL_COUNT(...) VERDICT_DETAIL_NTH(__VA_ARGS__, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define VERDICT_DETAIL_GLUE(a, b) a##b
+#define VERDICT_DETAIL_PICK(prefix, n) VERDICT_DETAIL_GLUE(prefix, n)
+#define VERDICT_DETAIL_TYPE_LAST2(then, a1, a2) VERDICT_DETAIL_THROWS(then, a2, , a1)
+#define VERDICT_DETAIL_TYPE_LAST3(then, a1, a2, a3) VERDICT_DETAIL_THROWS(then, a3, , a1, a2)
+#define VERDICT_DETAIL_TYPE_LAST4(then, a1, a2, a3, a4) \
+    VERDICT_DETAIL_THROWS(then, a4, , a1, a2, a3)
+#define VERDICT_DETAIL_TYPE_LAST5(then, a1, a2, a3, a4, a5) \
+    VERDICT_DETAIL_THROWS(then, a5, , a1, a2, a3, a4)
+#define VERDICT_DETAIL_TYPE_LAST6(then, a1, a2, a3, a4, a5, a6) \
+    VERDICT_DETAIL_THROWS(then, a6, , a1, a2, a3, a4, a5)
+#define VERDICT_DETAIL_TYPE_LAST7(then, a1, a2, a3, a4, a5, a6, a7) \
+    VERDICT_DETAIL_THROWS(then, a7, , a1, a2, a3, a4, a5, a6)
+#define VERDICT_DETAIL_TYPE_LAST8(then, a1, a2, a3, a4, a5, a6, a7, a8) \
+    VERDICT_DETAIL_THROWS(then, a8, , a1, a2, a3, a4, a5, a6, a7)
+#define VERDICT_DETAIL_TEXT_LAST3(then, a1, a2, a3) \
+    VERDICT_DETAIL_THROWS(then, a2, VERDICT_DETAIL_WITH(a3), a1)
+#define VERDICT_DETAIL_TEXT_LAST4(then, a1, a2, a3, a4) \
+    VERDICT_DETAIL_THROWS(then, a3, VERDICT_DETAIL_WITH(a4), a1, a2)
+#define VERDICT_DETAIL_TEXT_LAST5(then, a1, a2, a3, a4, a5) \
+    VERDICT_DETAIL_THROWS(then, a4, VERDICT_DETAIL_WITH(a5), a1, a2, a3)
+#define VERDICT_DETAIL_TEXT_LAST6(then, a1, a2, a3, a4, a5, a6) \
+    VERDICT_DETAIL_THROWS(then, a5, VERDICT_DETAIL_WITH(a6), a1, a2, a3, a4)
+#define VERDICT_DETAIL_TEXT_LAST7(then, a1, a2, a3, a4, a5, a6, a7) \
+    VERDICT_DETAIL_THROWS(then, a6, VERDICT_DETAIL_WITH(a7), a1, a2, a3, a4, a5)
+#define VERDICT_DETAIL_TEXT_LAST8(then, a1, a2, a3, a4, a5, a6, a7, a8) \
+    VERDICT_DETAIL_THROWS(then, a7, VERDICT_DETAIL_WITH(a8), a1, a2, a3, a4, a5, a6)
+#define VERDICT_DETAIL_WITH(text) , text
+#define VERDICT_CHECK_THROWS(...)                                                    \
+    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TYPE_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
+    (::verdict::Then::Stop, __VA_ARGS__)
+#define VERDICT_EXPECT_THROWS(...)                                                   \
+    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TYPE_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
+    (::verdict::Then::GoOn, __VA_ARGS__)
+#define VERDICT_CHECK_THROWS_WITH(...)                                               \
+    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TEXT_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
+    (::verdict::Then::Stop, __VA_ARGS__)
+#define VERDICT_EXPECT_THROWS_WITH(...)                                              \
+    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TEXT_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
+    (::verdict::Then::GoOn, __VA_ARGS__)
+#endif
 // VERDICT_REQUIRE(optional_or_pointer): the value, or the end of the test here.
-#define VERDICT_REQUIRE(value) ::verdict::require(VERDICT_HERE, (value))
+#define VERDICT_REQUIRE(...) ::verdict::require<VERDICT_DETAIL_STOP>(VERDICT_HERE, (__VA_ARGS__))
 // VERDICT_FAIL("message"): ends the test here.
-#define VERDICT_FAIL(message) ::verdict::fail(VERDICT_HERE, (message))
+#define VERDICT_FAIL(...) ::verdict::detail::stop(VERDICT_DETAIL_STOP, VERDICT_HERE, (__VA_ARGS__))
 // VERDICT_SKIP("reason"): ends the test here as ignored, with that reason.
-#define VERDICT_SKIP(reason) ::verdict::skip(VERDICT_HERE, (reason))
+#define VERDICT_SKIP(...) ::verdict::detail::skip(VERDICT_DETAIL_STOP, VERDICT_HERE, (__VA_ARGS__))
 
 #endif  // VERDICT_CXX20

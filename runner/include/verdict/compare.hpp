@@ -63,18 +63,24 @@ void check_float_eq(SourcePosition where, A left, B right, std::uint64_t ulps = 
 
 }  // namespace verdict
 
-#define VERDICT_CHECK_LT(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, Less, __VA_ARGS__)
-#define VERDICT_CHECK_LE(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, LessEqual, __VA_ARGS__)
-#define VERDICT_CHECK_GT(...) VERDICT_DETAIL_RELATION(::verdict::Then::Stop, Greater, __VA_ARGS__)
+#define VERDICT_CHECK_LT(...) \
+    VERDICT_DETAIL_RELATION(VERDICT_DETAIL_STOP, Less, VERDICT_CHECK_LT, __VA_ARGS__)
+#define VERDICT_CHECK_LE(...) \
+    VERDICT_DETAIL_RELATION(VERDICT_DETAIL_STOP, LessEqual, VERDICT_CHECK_LE, __VA_ARGS__)
+#define VERDICT_CHECK_GT(...) \
+    VERDICT_DETAIL_RELATION(VERDICT_DETAIL_STOP, Greater, VERDICT_CHECK_GT, __VA_ARGS__)
 #define VERDICT_CHECK_GE(...) \
-    VERDICT_DETAIL_RELATION(::verdict::Then::Stop, GreaterEqual, __VA_ARGS__)
-#define VERDICT_EXPECT_LT(...) VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, Less, __VA_ARGS__)
+    VERDICT_DETAIL_RELATION(VERDICT_DETAIL_STOP, GreaterEqual, VERDICT_CHECK_GE, __VA_ARGS__)
+#define VERDICT_EXPECT_LT(...) \
+    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, Less, VERDICT_EXPECT_LT, __VA_ARGS__)
 #define VERDICT_EXPECT_LE(...) \
-    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, LessEqual, __VA_ARGS__)
-#define VERDICT_EXPECT_GT(...) VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, Greater, __VA_ARGS__)
+    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, LessEqual, VERDICT_EXPECT_LE, __VA_ARGS__)
+#define VERDICT_EXPECT_GT(...) \
+    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, Greater, VERDICT_EXPECT_GT, __VA_ARGS__)
 #define VERDICT_EXPECT_GE(...) \
-    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, GreaterEqual, __VA_ARGS__)
-#define VERDICT_CHECK_FLOAT_EQ(...) ::verdict::check_float_eq(VERDICT_HERE, __VA_ARGS__)
+    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, GreaterEqual, VERDICT_EXPECT_GE, __VA_ARGS__)
+#define VERDICT_CHECK_FLOAT_EQ(...) \
+    ::verdict::check_float_eq<VERDICT_DETAIL_STOP>(VERDICT_HERE, __VA_ARGS__)
 #define VERDICT_EXPECT_FLOAT_EQ(...) \
     ::verdict::check_float_eq<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)
 

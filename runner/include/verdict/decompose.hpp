@@ -11,6 +11,7 @@
 // about parentheses); `&&`, `||` and `?:` see an explicit conversion to bool
 // and keep their short circuit; anything else is checked as a plain truth.
 
+#include <optional>
 #include <string_view>
 
 #include "verdict/check.hpp"
@@ -21,8 +22,14 @@ namespace verdict {
 
 namespace detail {
 
-[[gnu::cold]] void fail_decomposed(Then then, SourcePosition where, const char* condition,
-                                   Shown left, Shown right);
+// A condition that went the wrong way: a comparison with its two sides, or
+// a plain truth. Without a message, or for an adopter's program, the text
+// names the condition.
+[[gnu::cold]] void fail_condition(Then then, SourcePosition where, Texts texts, bool expected,
+                                  Shown left, Shown right,
+                                  const std::optional<std::string_view>& message);
+[[gnu::cold]] void fail_truth(Then then, SourcePosition where, Texts texts, bool expected,
+                              const std::optional<std::string_view>& message);
 
 // A condition whose two sides and relation are known, not yet evaluated:
 // the check evaluates it out of line.
@@ -89,40 +96,62 @@ struct Decomposer {
 
 }  // namespace detail
 
-// A condition without a message: `condition` is the text "assertion failed: ...",
-// a C string since a literal passed so costs its caller nothing to compile.
-// Out of line, one function for each relation and pair of types, as the
-// comparing checks are.
-template <Then then = Then::Stop, Relation relation, class A, class B>
-[[gnu::noinline]] void check_that(SourcePosition where,
+// A condition: `texts` holds its source text, and the message's after a
+// comma when one follows. `expected` is false for the FALSE forms. Out of
+// line, one function for each relation and pair of types, as the comparing
+// checks are.
+template <Then then, bool expected, Relation relation, class A, class B>
+[[gnu::noinline]] void check_that(SourcePosition where, detail::Texts texts,
+                                  detail::Comparison<relation, A, B> comparison) {
+    if (detail::holds<relation>(comparison.left, comparison.right) != expected)
+        detail::fail_condition(then, where, texts, expected, detail::side(comparison.left),
+                               detail::side(comparison.right), std::nullopt);
+}
+
+template <Then then, bool expected, Relation relation, class A, class B>
+[[gnu::noinline]] void check_that(SourcePosition where, detail::Texts texts,
                                   detail::Comparison<relation, A, B> comparison,
-                                  const char* condition) {
-    if (!detail::holds<relation>(comparison.left, comparison.right))
-        detail::fail_decomposed(then, where, condition, detail::side(comparison.left),
-                                detail::side(comparison.right));
+                                  std::string_view message) {
+    if (detail::holds<relation>(comparison.left, comparison.right) != expected)
+        detail::fail_condition(then, where, texts, expected, detail::side(comparison.left),
+                               detail::side(comparison.right), message);
 }
 
-template <Then then = Then::Stop, class A>
-void check_that(SourcePosition where, const detail::Operand<A>& operand,
-                std::string_view condition) {
-    if (!static_cast<bool>(operand.value)) detail::fail_with(then, where, condition);
+template <Then then, bool expected, class A>
+void check_that(SourcePosition where, detail::Texts texts, const detail::Operand<A>& operand) {
+    if (static_cast<bool>(operand.value) != expected)
+        detail::fail_truth(then, where, texts, expected, std::nullopt);
 }
 
-template <Then then = Then::Stop, class T>
-void check_that(SourcePosition where, const T& value, std::string_view condition) {
-    if (!static_cast<bool>(value)) detail::fail_with(then, where, condition);
+template <Then then, bool expected, class A>
+void check_that(SourcePosition where, detail::Texts texts, const detail::Operand<A>& operand,
+                std::string_view message) {
+    if (static_cast<bool>(operand.value) != expected)
+        detail::fail_truth(then, where, texts, expected, message);
+}
+
+template <Then then, bool expected, class T>
+void check_that(SourcePosition where, detail::Texts texts, const T& value) {
+    if (static_cast<bool>(value) != expected)
+        detail::fail_truth(then, where, texts, expected, std::nullopt);
+}
+
+template <Then then, bool expected, class T>
+void check_that(SourcePosition where, detail::Texts texts, const T& value,
+                std::string_view message) {
+    if (static_cast<bool>(value) != expected)
+        detail::fail_truth(then, where, texts, expected, message);
 }
 
 }  // namespace verdict
 
-// The condition, decomposed when no message follows it, else as a truth.
-#define VERDICT_DETAIL_SECOND(first, second, ...) second
-#define VERDICT_DETAIL_CONDITION(then, condition, ...)                                           \
-    VERDICT_DETAIL_SECOND(                                                                       \
-        __VA_OPT__(, )::verdict::check<then>(VERDICT_HERE, static_cast<bool>(condition),         \
-                                             "assertion failed: " #condition __VA_OPT__(, )      \
-                                                 __VA_ARGS__),                                   \
-        ::verdict::check_that<then>(VERDICT_HERE, ::verdict::detail::Decomposer{} <=> condition, \
-                                    "assertion failed: " #condition), )
+// The condition is taken apart whether or not a message follows it; the
+// arguments stay together, so a comma inside braces reaches the compiler as
+// written.
+#define VERDICT_DETAIL_CONDITION(then, expected, macro, ...)                                     \
+    (VERDICT_DETAIL_SITE(macro, __VA_ARGS__),                                                    \
+     ::verdict::check_that<then, expected>(VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, \
+                                           ::verdict::detail::Decomposer{} <=> __VA_ARGS__),     \
+     VERDICT_DETAIL_LEAVE)
 
 #endif  // VERDICT_CXX20

@@ -100,6 +100,9 @@ namespace detail {
            c == '-' || c == '.';
 }
 
+// Never defined: only called where a tag is refused at compile time.
+void a_tag_holds_only_ascii_letters_digits_underscore_dash_and_dot();
+
 }  // namespace detail
 
 // The test's tags, separated by spaces: each of ASCII letters, digits, `_`,
@@ -108,7 +111,12 @@ namespace detail {
 [[nodiscard]] consteval Attributes tags(std::string_view words) {
     for (const char c : words) {
         if (c != ' ' && !detail::tag_character(c)) {
+#if defined(__cpp_exceptions)
             throw "a tag holds only ASCII letters, digits, `_`, `-` and `.`";
+#else
+            // Not a constant expression either: the build stops here.
+            detail::a_tag_holds_only_ascii_letters_digits_underscore_dash_and_dot();
+#endif
         }
     }
     Attributes attributes;
@@ -257,7 +265,7 @@ bool register_rows(Source, TestDescriptor table) noexcept {
 template <class Test>
 BodyResult run_fixture_once(const void* row) {
     std::optional<Test> test;
-    try {
+    const auto build = [&] {
         if constexpr (requires { typename Test::verdict_row; }) {
             using Row = typename Test::verdict_row;
             // A fixture that reads its row is built from it.
@@ -269,11 +277,18 @@ BodyResult run_fixture_once(const void* row) {
         } else {
             test.emplace();
         }
+    };
+#if defined(__cpp_exceptions)
+    try {
+        build();
     } catch (const EndTest&) {
         throw;
     } catch (...) {
         return BodyResult::failed(fixture_failure(Test::verdict_fixture));
     }
+#else
+    build();
+#endif
     if constexpr (requires { typename Test::verdict_row; }) {
         test->verdict_body(*static_cast<const typename Test::verdict_row*>(row));
     } else {
@@ -310,35 +325,36 @@ BodyResult run_fixture_row(const void* row) {
 #endif
 
 #define VERDICT_TEST(name, ...)                                                                   \
-    static void name();                                                                           \
+    static void name##_verdict_body();                                                            \
     static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
         #name, "VERDICT_TEST", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),  \
         ::verdict::TestKind::VERDICT_TEST_KIND,                                                   \
-        ::verdict::TestFn{&::verdict::detail::run_body<&name>});                                  \
+        ::verdict::TestFn{&::verdict::detail::run_body<&name##_verdict_body>});                   \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
-    VERDICT_DETAIL_BODY static void name()
+    VERDICT_DETAIL_BODY static void name##_verdict_body()
 
 #define VERDICT_BENCH(name, ...)                                                                  \
-    static void name(::verdict::Bencher&);                                                        \
+    static void name##_verdict_body(::verdict::Bencher&);                                         \
     static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
         #name, "VERDICT_BENCH", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
-        ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BenchFn{&name});                       \
+        ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BenchFn{&name##_verdict_body});        \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
-    VERDICT_DETAIL_BODY static void name([[maybe_unused]] ::verdict::Bencher& b)
+    VERDICT_DETAIL_BODY static void name##_verdict_body([[maybe_unused]] ::verdict::Bencher& b)
 
 // The rows of a table, read when the program has started.
 #define VERDICT_DETAIL_ROWS(rows) []() -> decltype(auto) { return (rows); }
 
-#define VERDICT_TABLE(name, rows, ...)                                                         \
-    static void name(const ::verdict::detail::RowOf<decltype(rows)>&);                         \
-    [[maybe_unused]] static const bool name##_registered = ::verdict::detail::register_rows<   \
-        &::verdict::detail::run_body_of_row<&name, ::verdict::detail::RowOf<decltype(rows)>>>( \
-        VERDICT_DETAIL_ROWS(rows),                                                             \
-        ::verdict::detail::describe(                                                           \
-            #name, "VERDICT_TABLE", VERDICT_HERE,                                              \
-            ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                                \
-            ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));                  \
-    VERDICT_DETAIL_BODY static void name(                                                      \
+#define VERDICT_TABLE(name, rows, ...)                                                \
+    static void name##_verdict_body(const ::verdict::detail::RowOf<decltype(rows)>&); \
+    [[maybe_unused]] static const bool name##_registered =                            \
+        ::verdict::detail::register_rows<&::verdict::detail::run_body_of_row<         \
+            &name##_verdict_body, ::verdict::detail::RowOf<decltype(rows)>>>(         \
+            VERDICT_DETAIL_ROWS(rows),                                                \
+            ::verdict::detail::describe(                                              \
+                #name, "VERDICT_TABLE", VERDICT_HERE,                                 \
+                ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                   \
+                ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));     \
+    VERDICT_DETAIL_BODY static void name##_verdict_body(                              \
         [[maybe_unused]] const ::verdict::detail::RowOf<decltype(rows)>& row)
 
 // A table whose body is a member of a class derived from Fixture, built

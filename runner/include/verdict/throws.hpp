@@ -16,6 +16,8 @@
 
 #include "verdict/check.hpp"
 
+#if defined(__cpp_exceptions)
+
 namespace verdict::detail {
 
 // The exception being handled, as a failure text shows it: its type, and
@@ -29,17 +31,18 @@ void check_throws_any(Then then, SourcePosition where, const char* expression, b
 
 }  // namespace verdict::detail
 
-#define VERDICT_DETAIL_THROWS_ANY(then, expected, expression) \
-    ::verdict::detail::check_throws_any(                      \
-        then, VERDICT_HERE, #expression, expected,            \
-        ::verdict::detail::evaluation([&] { static_cast<void>(expression); }))
-#define VERDICT_CHECK_NO_THROW(expression) \
-    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::Stop, false, expression)
-#define VERDICT_EXPECT_NO_THROW(expression) \
-    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::GoOn, false, expression)
-#define VERDICT_CHECK_THROWS_ANY(expression) \
-    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::Stop, true, expression)
-#define VERDICT_EXPECT_THROWS_ANY(expression) \
-    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::GoOn, true, expression)
+#define VERDICT_DETAIL_THROWS_ANY(then, expected, ...) \
+    ::verdict::detail::check_throws_any(               \
+        then, VERDICT_HERE, #__VA_ARGS__, expected,    \
+        ::verdict::detail::evaluation([&] { static_cast<void>(__VA_ARGS__); }))
+#define VERDICT_CHECK_NO_THROW(...) \
+    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::Stop, false, __VA_ARGS__)
+#define VERDICT_EXPECT_NO_THROW(...) \
+    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::GoOn, false, __VA_ARGS__)
+#define VERDICT_CHECK_THROWS_ANY(...) \
+    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::Stop, true, __VA_ARGS__)
+#define VERDICT_EXPECT_THROWS_ANY(...) \
+    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::GoOn, true, __VA_ARGS__)
+#endif
 
 #endif  // VERDICT_CXX20

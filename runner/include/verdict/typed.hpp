@@ -97,6 +97,8 @@ bool instantiate_group(std::string_view prefix, types<T...>, std::integer_sequen
 #define VERDICT_TYPED_FIXTURE_TEST(name, Fixture, ...) \
     VERDICT_DETAIL_TYPED("VERDICT_TYPED_FIXTURE_TEST", name, Fixture, __VA_ARGS__)
 
+#define VERDICT_DETAIL_SECOND(first, second, ...) second
+
 // A group counts the places of its tests from here; other uses of
 // __COUNTER__ between them leave places that hold no test.
 #define VERDICT_TYPED_GROUP(group, ...)                                                          \

@@ -31,6 +31,42 @@ std::string comparison_failure(std::string_view op, std::string_view left, std::
     return with_sides(std::move(text), left, right);
 }
 
+std::string named_comparison_failure(std::string_view op, std::string_view left_text,
+                                     std::string_view right_text, std::string_view left,
+                                     std::string_view right,
+                                     std::optional<std::string_view> message) {
+    std::string text = "assertion `";
+    text += left_text;
+    text += ' ';
+    text += op;
+    text += ' ';
+    text += right_text;
+    text += "` failed";
+    if (message) {
+        text += ": ";
+        text += *message;
+    }
+    return with_sides(std::move(text), left, right);
+}
+
+std::string condition_failure(std::string_view condition, bool expected,
+                              std::optional<std::string_view> message, std::optional<Sides> sides) {
+    std::string text = "assertion failed: ";
+    if (expected) {
+        text += condition;
+    } else {
+        text += "!(";
+        text += condition;
+        text += ')';
+    }
+    if (message) {
+        text += ": ";
+        text += *message;
+    }
+    if (!sides) return text;
+    return with_sides(std::move(text), sides->left, sides->right);
+}
+
 std::string near_failure(std::string_view left, std::string_view right, std::string_view difference,
                          std::string_view tolerance) {
     std::string text = "assertion `|left - right| <= tolerance` failed\n      left: ";
@@ -69,11 +105,6 @@ std::optional<std::string> throws_failure(std::string_view expression, std::stri
     return text;
 }
 
-std::string decomposed_failure(std::string_view condition, std::string_view left,
-                               std::string_view right) {
-    return with_sides(std::string(condition), left, right);
-}
-
 std::string ulps_failure(std::string_view left, std::string_view right, std::string_view distance,
                          std::uint64_t ulps) {
     std::string text = "assertion `left == right within " + std::to_string(ulps) +
@@ -85,6 +116,44 @@ std::string ulps_failure(std::string_view left, std::string_view right, std::str
     text += distance;
     if (distance != "not a number") text += distance == "1" ? " ULP" : " ULPs";
     return text;
+}
+
+std::string exception_failure(std::optional<std::string_view> check, std::string_view type,
+                              std::optional<std::string_view> what) {
+    std::string text;
+    if (check) {
+        text = '`';
+        text += *check;
+        text += "` threw";
+    } else {
+        text = "the test threw";
+    }
+    text += " an exception of type `";
+    text += type;
+    text += '`';
+    if (what) {
+        text += ": ";
+        text += *what;
+    }
+    return text;
+}
+
+std::string match_failure(std::string_view subject, const TextMatcher& matcher,
+                          std::string_view text, const std::optional<std::string>& invalid) {
+    constexpr std::string_view looked_for[] = {"to contain ", "to start with ", "to end with ",
+                                               "to match the regular expression "};
+    std::string out = "expected `";
+    out += subject;
+    out += "` ";
+    out += looked_for[static_cast<int>(matcher.kind)];
+    write_quoted(out, matcher.pattern);
+    if (invalid) {
+        out += ", but the regular expression is invalid: ";
+        out += *invalid;
+    }
+    out += "\n  text: ";
+    write_quoted(out, text);
+    return out;
 }
 
 std::optional<std::string> throws_any_failure(std::string_view expression, bool throw_expected,

@@ -9,6 +9,17 @@
 namespace verdict {
 namespace {
 
+// A test's function is named after the test with a suffix that keeps the
+// test's name free in its file; its frame shows the test's name.
+std::string shown_function(std::string_view function) {
+    constexpr std::string_view suffix = "_verdict_body(";
+    std::string shown(function);
+    if (const std::size_t at = shown.find(suffix); at != std::string::npos) {
+        shown.erase(at, suffix.size() - 1);
+    }
+    return shown;
+}
+
 bool is_runner_frame(std::string_view function) {
     return function.starts_with("verdict::") || function.starts_with("void verdict::") ||
            function.find(" verdict::") != std::string_view::npos;
@@ -29,7 +40,7 @@ void append_frame(std::string& out, std::size_t number, const platform::StackFra
         std::snprintf(text, sizeof text, "%p", frame.address);
         out += text;
     } else {
-        out += frame.function;
+        out += shown_function(frame.function);
     }
     out += '\n';
     if (!frame.file.empty()) {

@@ -42,20 +42,24 @@ bool ended_by_check() {
         // A forked child's check reports and exits before it throws; this is
         // for a child whose own handler ran first.
         if (in_forked_child()) platform::exit_now(child_failure_status);
-        if (const GiveUpPoint* point = give_up_point) {
-            give_up_point = nullptr;
-            point->hand_over();
-            platform::end_current_thread();
-        }
-        // A thread of no test, or a test's own thread: the failure is
-        // reported and counted already, so only that thread ends.
-        if (!platform::on_main_thread()) platform::end_current_thread();
+        give_up_thread();
     }
     if (previous_terminate != nullptr) previous_terminate();
     std::abort();
 }
 
 }  // namespace
+
+void give_up_thread() noexcept {
+    if (const GiveUpPoint* point = give_up_point) {
+        give_up_point = nullptr;
+        point->hand_over();
+        platform::end_current_thread();
+    }
+    // A thread of no test, or a test's own thread: the failure is reported
+    // and counted already, so only that thread ends.
+    if (!platform::on_main_thread()) platform::end_current_thread();
+}
 
 void install_terminate_handler() {
     static std::once_flag once;

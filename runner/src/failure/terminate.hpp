@@ -31,6 +31,12 @@ class GiveUpPoint {
     const GiveUpPoint* previous_;
 };
 
+// Ends the calling thread's test where it stands, unwinding nothing, as
+// std::terminate does for a failed check's exception: its GiveUpPoint hands
+// the test over and the thread ends. Returns only on the process's main
+// thread outside any test, which cannot end alone.
+void give_up_thread() noexcept;
+
 // A stopping check is about to throw on the calling thread.
 void note_check_throw() noexcept;
 

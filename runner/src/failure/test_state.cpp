@@ -4,8 +4,11 @@
 #include <exception>
 #include <new>
 
+#include "checks/failure_texts.hpp"
+#include "failure/escaped_check.hpp"
 #include "failure/memory_reserve.hpp"
 #include "failure/terminate.hpp"
+#include "failure/text_profile.hpp"
 #include "failure/thread_name.hpp"
 #include "platform/this_process.hpp"
 #include "platform/write.hpp"
@@ -88,6 +91,30 @@ void record_value_that_is_not_text(SourcePosition where) {
     });
 }
 
+// An adopter's program names the exception's type, and the check it left.
+// Its text is the payload when it is an exception class's what(), so that
+// a test expected to fail with that text still passes.
+void record_for_adopter(const std::optional<EscapedCheck>& check, SourcePosition test_position,
+                        std::optional<std::string_view> what) {
+    const SourcePosition where = check ? check->where : test_position;
+    std::string type;
+    std::string text;
+    or_out_of_memory([&] {
+        type = detail::current_exception_type();
+        std::optional<std::string_view> check_text;
+        if (check) check_text = check->text;
+        text = exception_failure(check_text, type, what);
+    });
+    or_out_of_memory([&] {
+        if (what) {
+            mark(text);
+        } else {
+            mark(std::nullopt, type);
+        }
+    });
+    report_failure(text, where);
+}
+
 // An exception left a forked child's body: it is told, and the child exits.
 [[noreturn]] void leave_forked_child_with_current_exception() noexcept {
     try {
@@ -163,6 +190,7 @@ std::optional<std::string> TestState::skip_reason() const {
 
 ScopedTestState::ScopedTestState(TestState& state) : previous_(current_state) {
     current_state = &state;
+    static_cast<void>(take_escaped_check());
     if (state.capture() != nullptr)
         capture_.emplace(*state.capture(), &state.capture_lock(), state.capture_spill());
 }
@@ -196,6 +224,7 @@ void set_check_failure_hook(CheckFailureHook hook) noexcept {
 
 void record_current_exception(SourcePosition where) {
     if (in_forked_child()) leave_forked_child_with_current_exception();
+    const std::optional<EscapedCheck> check = take_escaped_check();
     try {
         throw;
     } catch (const detail::EndTest&) {
@@ -204,10 +233,13 @@ void record_current_exception(SourcePosition where) {
         // The test may still hold all the memory there is.
         if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) release_memory_reserve();
         const std::optional<std::string_view> text = what_text(error);
+        if (failure_texts() == FailureTexts::Adopter) return record_for_adopter(check, where, text);
         if (!text) return record_value_that_is_not_text(where);
         or_out_of_memory([&] { mark_at(*text, where); });
         report_failure(*text, where);
     } catch (...) {
+        if (failure_texts() == FailureTexts::Adopter)
+            return record_for_adopter(check, where, std::nullopt);
         record_value_that_is_not_text(where);
     }
 }
