@@ -663,7 +663,7 @@ TEST(ConsoleReport, AListenerOfTheUsersTakesItsPlaceAndHearsEachFailedCheck) {
     const std::string where = position("fails", file);
     const std::string line = where.substr(0, where.rfind(':'));
     const std::string fails =
-        "*** Test fails starting.\n*** Failure in " + line + " (fails)\nassertion `left == right`";
+        "*** Test fails starting.\n*** Failure in " + line + " (fails)\nassertion `1 == 2`";
     EXPECT_TRUE(contains(result.out, fails)) << result.out;
     for (const std::string expected :
          {"*** Test fails ending.\n", "*** Test prints_message starting.\n",

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // Context that every failure on the calling thread shows while it is in
 // scope, outermost first, after the failure's own text:
 //
@@ -59,3 +62,5 @@ template <class... T>
 #define VERDICT_INFO(...) VERDICT_DETAIL_CONTEXT(std::string(__VA_ARGS__))
 #define VERDICT_CAPTURE(...) \
     VERDICT_DETAIL_CONTEXT(::verdict::detail::captured(#__VA_ARGS__, __VA_ARGS__))
+
+#endif  // VERDICT_CXX20

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // Checks on texts:
 //
 //   VERDICT_CHECK_THAT(text, verdict::contains("part"))
@@ -64,3 +67,5 @@ void check_text(SourcePosition where, detail::Texts texts, std::string_view text
      ::verdict::check_text<::verdict::Then::GoOn>(                           \
          VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__), \
      VERDICT_DETAIL_LEAVE)
+
+#endif  // VERDICT_CXX20

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 #include <string>
 
 namespace verdict {
@@ -8,3 +11,5 @@ namespace verdict {
 [[nodiscard]] std::string nonzero_status_text(long long status);
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20
