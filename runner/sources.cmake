@@ -18,6 +18,7 @@ set(VERDICT_PURE_SOURCES
     src/options/option_table.cpp
     src/options/settings.cpp
     src/selection/selection.cpp
+    src/terminal/console_colour.cpp
     src/terminal/database.cpp
     src/terminal/palette.cpp
     src/terminal/parameters.cpp

@@ -48,13 +48,13 @@ Palette mintty_palette() {
     return Palette(std::move(foregrounds), "\x1b[0m");
 }
 
-std::optional<Palette> detect_palette(const EnvLookup& env) {
+std::optional<Palette> detect_palette(const EnvLookup& env, bool console) {
     if (const auto term = env("TERM")) {
         if (const auto entry = find_terminfo(*term, env)) return palette_from(*entry);
     }
     if (env("MSYSCON") == std::optional<std::string>("mintty.exe")) return mintty_palette();
-    // A Windows console would be coloured here through its text attributes;
-    // that branch belongs to a Windows build, which this one is not.
+    // The console's writer reads mintty's sequences as attribute changes.
+    if (console) return mintty_palette();
     return std::nullopt;
 }
 
