@@ -30,10 +30,17 @@ TEST(ConsoleColour, AnsiNumbersMapToTheConsoleBits) {
     };
     const std::vector<Case> cases = {
         // Grey on black, the console's default.
-        {0x07, 0, 0x00}, {0x07, 1, 0x04}, {0x07, 2, 0x02}, {0x07, 3, 0x06},
-        {0x07, 4, 0x01}, {0x07, 5, 0x05}, {0x07, 6, 0x03}, {0x07, 7, 0x07},
+        {0x07, 0, 0x00},
+        {0x07, 1, 0x04},
+        {0x07, 2, 0x02},
+        {0x07, 3, 0x06},
+        {0x07, 4, 0x01},
+        {0x07, 5, 0x05},
+        {0x07, 6, 0x03},
+        {0x07, 7, 0x07},
         // Bright white on blue: the background and the intensity stay.
-        {0x1F, 1, 0x1C}, {0x1F, 6, 0x1B},
+        {0x1F, 1, 0x1C},
+        {0x1F, 6, 0x1B},
         // Bits above the colours (underline, reverse) stay too.
         {0x8007, 2, 0x8002},
     };
@@ -49,14 +56,15 @@ TEST(ConsoleColour, SequencesBecomeAttributeChangesAndResetRestoresTheStart) {
 
     const std::vector<FakeConsole::Call> expected = {
         std::string("test a ... "), ConsoleAttributes{0x1C}, std::string("FAILED"),
-        ConsoleAttributes{0x1F},     std::string("\nnext "), ConsoleAttributes{0x1A},
-        std::string("ok"),           ConsoleAttributes{0x1F},
+        ConsoleAttributes{0x1F},    std::string("\nnext "),  ConsoleAttributes{0x1A},
+        std::string("ok"),          ConsoleAttributes{0x1F},
     };
     EXPECT_EQ(console.calls, expected);
 }
 
 TEST(ConsoleColour, OtherEscapesAreWrittenAsText) {
-    for (const std::string bytes : {"\x1b[1mbold\x1b[m", "\x1b[38m \x1b[39m", "a\x1b[3", "\x1b[0", "\x1b"}) {
+    for (const std::string bytes :
+         {"\x1b[1mbold\x1b[m", "\x1b[38m \x1b[39m", "a\x1b[3", "\x1b[0", "\x1b"}) {
         FakeConsole console;
         write_to_console(bytes, 0x07, console);
         const std::vector<FakeConsole::Call> expected = {bytes};
@@ -79,9 +87,9 @@ TEST(ConsoleColour, TheConsolePaletteGivesAttributeChanges) {
     FakeConsole console;
     write_to_console(line, 0x07, console);
     const std::vector<FakeConsole::Call> expected = {
-        std::string("result: "), ConsoleAttributes{0x02}, std::string("ok"), ConsoleAttributes{0x07},
-        std::string(". "),       ConsoleAttributes{0x04}, std::string("FAILED"),
-        ConsoleAttributes{0x07},
+        std::string("result: "), ConsoleAttributes{0x02}, std::string("ok"),
+        ConsoleAttributes{0x07}, std::string(". "),       ConsoleAttributes{0x04},
+        std::string("FAILED"),   ConsoleAttributes{0x07},
     };
     EXPECT_EQ(console.calls, expected);
 }

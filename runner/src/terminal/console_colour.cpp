@@ -41,7 +41,8 @@ void write_to_console(std::string_view bytes, ConsoleAttributes start, ConsoleSc
     while (at != std::string_view::npos) {
         if (const auto sequence = sequence_at(bytes.substr(at))) {
             if (at > text_start) screen.write(bytes.substr(text_start, at - text_start));
-            screen.set_attributes(sequence->colour ? with_foreground(start, *sequence->colour) : start);
+            screen.set_attributes(sequence->colour ? with_foreground(start, *sequence->colour)
+                                                   : start);
             text_start = at + sequence->length;
             at = bytes.find('\x1b', text_start);
         } else {
