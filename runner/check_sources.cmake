@@ -1,5 +1,5 @@
-# Fails, naming the files, when a .cpp under runner/src is in neither source
-# list of sources.cmake, or a listed file does not exist. Runs at configure
+# Fails, naming the files, when a .cpp under runner/src is in no source list
+# of sources.cmake, or a listed file does not exist. Runs at configure
 # time (included by runner/CMakeLists.txt) and as the test build.source_lists
 # (cmake -D RUNNER_DIR=<runner> -P check_sources.cmake), which catches a file
 # added after the last configure.
@@ -9,7 +9,8 @@ endif()
 include(${RUNNER_DIR}/sources.cmake)
 
 function(verdict_check_source_lists)
-    set(listed ${VERDICT_PURE_SOURCES} ${VERDICT_RUNNER_SOURCES})
+    set(listed ${VERDICT_PURE_SOURCES} ${VERDICT_RUNNER_SOURCES} ${VERDICT_POSIX_SOURCES}
+        ${VERDICT_LINUX_SOURCES} ${VERDICT_WINDOWS_SOURCES})
     file(GLOB_RECURSE present RELATIVE ${RUNNER_DIR} ${RUNNER_DIR}/src/*.cpp)
 
     set(unlisted ${present})
@@ -22,8 +23,8 @@ function(verdict_check_source_lists)
     set(problems "")
     if(unlisted)
         list(JOIN unlisted "\n  " text)
-        string(APPEND problems "not in runner/sources.cmake (add each to VERDICT_PURE_SOURCES"
-            " or VERDICT_RUNNER_SOURCES):\n  ${text}\n")
+        string(APPEND problems "not in runner/sources.cmake (add each to VERDICT_PURE_SOURCES,"
+            " VERDICT_RUNNER_SOURCES or a system's list):\n  ${text}\n")
     endif()
     if(missing)
         list(JOIN missing "\n  " text)

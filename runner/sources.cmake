@@ -1,6 +1,6 @@
 # The runner's sources, relative to runner/. Listed rather than globbed, so
 # that adding a file is a change CMake sees; the test build.source_lists
-# fails when a .cpp under runner/src is in neither list.
+# fails when a .cpp under runner/src is in no list.
 
 # Pure code: parsing, escaping, the failure texts of checks, selection and
 # terminal descriptions. It takes plain inputs and returns plain outputs, and
@@ -66,7 +66,6 @@ set(VERDICT_RUNNER_SOURCES
     src/formats/xml_line.cpp
     src/isolation/death_check.cpp
     src/isolation/death_child.cpp
-    src/isolation/interrupt.cpp
     src/isolation/isolation.cpp
     src/isolation/process.cpp
     src/isolation/settings.cpp
@@ -78,7 +77,6 @@ set(VERDICT_RUNNER_SOURCES
     src/output/held_output.cpp
     src/output/output_file.cpp
     src/output/sink.cpp
-    src/output/write_all.cpp
     src/registry/order.cpp
     src/registry/registry.cpp
     src/registry/tables.cpp
@@ -88,3 +86,34 @@ set(VERDICT_RUNNER_SOURCES
     src/run/test_thread.cpp
     src/run/worker_pool.cpp
     src/sections/sections.cpp)
+
+# The platform room: everything the runner asks of the operating system, one
+# header per facility and one implementation file per system. The build takes
+# the lists of the system it targets (runner/CMakeLists.txt).
+set(VERDICT_POSIX_SOURCES
+    src/platform/file_posix.cpp
+    src/platform/handle_posix.cpp
+    src/platform/memory_posix.cpp
+    src/platform/process_posix.cpp
+    src/platform/stop_posix.cpp
+    src/platform/terminal_posix.cpp
+    src/platform/this_process_posix.cpp
+    src/platform/write_posix.cpp)
+
+# What POSIX leaves to each system; on Linux: futex, gettid, thread names.
+set(VERDICT_LINUX_SOURCES
+    src/platform/park_linux.cpp
+    src/platform/thread_linux.cpp)
+
+# Windows (MinGW-w64): the Win32 forms of every facility.
+set(VERDICT_WINDOWS_SOURCES
+    src/platform/file_windows.cpp
+    src/platform/handle_windows.cpp
+    src/platform/memory_windows.cpp
+    src/platform/park_windows.cpp
+    src/platform/process_windows.cpp
+    src/platform/stop_windows.cpp
+    src/platform/terminal_windows.cpp
+    src/platform/this_process_windows.cpp
+    src/platform/thread_windows.cpp
+    src/platform/write_windows.cpp)

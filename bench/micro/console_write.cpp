@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 
 namespace {
 
@@ -28,20 +28,23 @@ class NullFile {
 
 void write_line(benchmark::State& state) {
     const NullFile null;
-    for (auto _ : state) benchmark::DoNotOptimize(verdict::write_all(null.fd(), result_line));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(verdict::platform::write_all(
+            verdict::platform::handle_of_descriptor(null.fd()), result_line));
 }
 
 void write_line_after_stdio_look(benchmark::State& state) {
     const NullFile null;
     for (auto _ : state) {
-        verdict::flush_pending_stdio();
-        benchmark::DoNotOptimize(verdict::write_all(null.fd(), result_line));
+        verdict::platform::flush_pending_stdio();
+        benchmark::DoNotOptimize(verdict::platform::write_all(
+            verdict::platform::handle_of_descriptor(null.fd()), result_line));
     }
 }
 
 void stdio_look(benchmark::State& state) {
     for (auto _ : state) {
-        verdict::flush_pending_stdio();
+        verdict::platform::flush_pending_stdio();
         benchmark::ClobberMemory();
     }
 }

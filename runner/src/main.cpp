@@ -1,7 +1,5 @@
 #include "verdict/main.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -20,7 +18,7 @@
 #include "isolation/isolation.hpp"
 #include "options/command_line.hpp"
 #include "output/sink.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 #include "run/run.hpp"
 #include "selection/selection.hpp"
 #include "verdict/check.hpp"
@@ -97,7 +95,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::optional
     ParseResult parsed = parse_command_line(args, process_environment());
     if (auto* help = std::get_if<HelpRequested>(&parsed)) {
         try {
-            Sink(STDOUT_FILENO).write(help_text(help->program_name));
+            Sink(platform::standard_output()).write(help_text(help->program_name));
         } catch (const OutputError& error) {
             reject(std::string("io error when listing tests: ") + error.what());
         }
@@ -152,7 +150,7 @@ bool list_or_run(const Options& options, const std::vector<TestDescriptor>& test
 
 void exit_with_errors(std::string_view text) noexcept {
     try {
-        Sink(STDERR_FILENO).write(text);
+        Sink(platform::standard_error()).write(text);
     } catch (...) {
         // Nowhere left to say it; the status still tells.
     }
@@ -161,7 +159,7 @@ void exit_with_errors(std::string_view text) noexcept {
 
 void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
                std::optional<Options> preset) {
-    keep_pipe_signal_blocked();
+    platform::keep_pipe_signal_blocked();
     const FlushOnReturn flush;
     install_output_router();
     install_fatal_signal_handlers();
@@ -177,7 +175,8 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
     const EngineSettings engine = engine_settings();
 
     try {
-        if (options.logfile) Sink(STDOUT_FILENO).write("warning: `--logfile` is deprecated");
+        if (options.logfile)
+            Sink(platform::standard_output()).write("warning: `--logfile` is deprecated");
         const bool passed = list_or_run(options, tests, engine);
         // Failed checks on threads that work for no test fail the run; their
         // reports went to standard error as they happened.

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(WriteAll, WritesEveryPieceWholeThroughPartialWrites) {
             std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)));
         expected += texts.back();
     }
-    std::vector<iovec> pieces;
+    std::vector<verdict::platform::WritePiece> pieces;
     for (std::string& text : texts) pieces.push_back({text.data(), text.size()});
 
     Pipe pipe;
@@ -58,7 +58,9 @@ TEST(WriteAll, WritesEveryPieceWholeThroughPartialWrites) {
             received.append(buffer.data(), static_cast<std::size_t>(got));
         }
     });
-    EXPECT_EQ(verdict::write_all(pipe.fds[1], pieces), 0);
+    EXPECT_EQ(
+        verdict::platform::write_all(verdict::platform::handle_of_descriptor(pipe.fds[1]), pieces),
+        0);
     ::close(pipe.fds[1]);
     pipe.fds[1] = -1;
     reader.join();
@@ -69,13 +71,17 @@ TEST(WriteAll, AGoneReaderIsAnErrorAndLeavesNoSignalBehind) {
     ASSERT_EQ(::signal(SIGPIPE, SIG_DFL), SIG_DFL);
     Pipe pipe;
     pipe.close_reader();
-    EXPECT_EQ(verdict::write_all(pipe.fds[1], "to nobody\n"), EPIPE);
+    EXPECT_EQ(verdict::platform::write_all(verdict::platform::handle_of_descriptor(pipe.fds[1]),
+                                           "to nobody\n"),
+              EPIPE);
     EXPECT_FALSE(pipe_signal_pending());
 
     // The same on a thread that keeps SIGPIPE blocked, as the runner's does.
     std::thread runner([&] {
-        verdict::keep_pipe_signal_blocked();
-        EXPECT_EQ(verdict::write_all(pipe.fds[1], "to nobody\n"), EPIPE);
+        verdict::platform::keep_pipe_signal_blocked();
+        EXPECT_EQ(verdict::platform::write_all(verdict::platform::handle_of_descriptor(pipe.fds[1]),
+                                               "to nobody\n"),
+                  EPIPE);
         EXPECT_FALSE(pipe_signal_pending());
     });
     runner.join();

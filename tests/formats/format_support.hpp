@@ -32,7 +32,9 @@ class RecordingSink {
     RecordingSink(const RecordingSink&) = delete;
     RecordingSink& operator=(const RecordingSink&) = delete;
 
-    [[nodiscard]] verdict::Sink sink() const { return verdict::Sink(fds_[0]); }
+    [[nodiscard]] verdict::Sink sink() const {
+        return verdict::Sink(verdict::platform::handle_of_descriptor(fds_[0]));
+    }
 
     // What a format writing here is built with.
     [[nodiscard]] verdict::FormatContext context(const verdict::Options& options,

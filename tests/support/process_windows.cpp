@@ -111,7 +111,8 @@ std::pair<Handle, Handle> make_pipe() {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE read = nullptr;
     HANDLE write = nullptr;
-    if (::CreatePipe(&read, &write, &inherited, 0) == 0) throw std::runtime_error("CreatePipe failed");
+    if (::CreatePipe(&read, &write, &inherited, 0) == 0)
+        throw std::runtime_error("CreatePipe failed");
     // Only the child's end is inherited.
     ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     return {Handle(read), Handle(write)};

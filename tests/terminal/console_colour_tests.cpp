@@ -78,11 +78,10 @@ TEST(ConsoleColour, OtherEscapesAreWrittenAsText) {
 // A coloured word of the console's palette reaches the console as one change
 // of the foreground, its text, and the start's attributes again.
 TEST(ConsoleColour, TheConsolePaletteGivesAttributeChanges) {
-    const auto palette = detect_palette([](std::string_view) { return std::nullopt; }, true);
-    ASSERT_TRUE(palette.has_value());
-    const std::string line = "result: " + palette->foreground(2).value_or("") + "ok" +
-                             palette->reset() + ". " + palette->foreground(1).value_or("") +
-                             "FAILED" + palette->reset();
+    const Palette palette = console_palette();
+    const std::string line = "result: " + palette.foreground(2).value_or("") + "ok" +
+                             palette.reset() + ". " + palette.foreground(1).value_or("") +
+                             "FAILED" + palette.reset();
 
     FakeConsole console;
     write_to_console(line, 0x07, console);

@@ -67,10 +67,9 @@ class DetectPalette : public ::testing::Test {
     // Never the user's own ~/.terminfo.
     const TempDir home_;
 
-    std::optional<Palette> detect(std::map<std::string, std::string, std::less<>> env,
-                                  bool console = false) const {
+    std::optional<Palette> detect(std::map<std::string, std::string, std::less<>> env) const {
         env.emplace("HOME", home_.path().string());
-        return detect_palette(environment(std::move(env)), console);
+        return detect_palette(environment(std::move(env)));
     }
 };
 
@@ -106,18 +105,6 @@ TEST_F(DetectPalette, MinttyWhenTermNamesNoEntry) {
         EXPECT_EQ(palette->foreground(8), std::nullopt);
         EXPECT_EQ(palette->reset(), "\x1b[0m");
     }
-}
-
-TEST_F(DetectPalette, ConsoleWhenNeitherEntryNorMintty) {
-    const auto console = detect({{"TERM", "unknown-term"}}, true);
-    ASSERT_TRUE(console.has_value());
-    EXPECT_EQ(console->foreground(1), sgr(1));
-    EXPECT_EQ(console->reset(), "\x1b[0m");
-
-    // A description TERM names still comes first.
-    const auto entry = detect({{"TERM", "probe"}, {"TERMINFO", VERDICT_TERMINAL_FIXTURES}}, true);
-    ASSERT_TRUE(entry.has_value());
-    EXPECT_EQ(entry->reset(), "\x1b(B\x1b[m");
 }
 
 TEST_F(DetectPalette, NoneWithoutEntryOrMintty) {

@@ -1,9 +1,7 @@
 #include "capture/capture.hpp"
 
 #include "capture/stream_state.hpp"
-#include "output/write_all.hpp"
-
-#include <unistd.h>
+#include "platform/write.hpp"
 
 #include <array>
 #include <atomic>
@@ -25,7 +23,7 @@ std::atomic<CaptureTap> capture_tap{nullptr};
 // captured, so uncaptured output is never held back in a buffer.
 class RoutingBuffer final : public std::streambuf {
   public:
-    explicit RoutingBuffer(int fd) : fd_(fd) {}
+    explicit RoutingBuffer(platform::NativeHandle file) : file_(file) {}
 
   protected:
     int_type overflow(int_type ch) override {
@@ -41,10 +39,10 @@ class RoutingBuffer final : public std::streambuf {
   private:
     bool put(const char* data, std::size_t size) {
         if (append_to_capture(std::string_view(data, size))) return true;
-        return write_all(fd_, std::string_view(data, size)) == 0;
+        return platform::write_all(file_, std::string_view(data, size)) == 0;
     }
 
-    int fd_;
+    platform::NativeHandle file_;
 };
 
 // Constructed once and never destroyed: the standard streams flush through
@@ -52,7 +50,7 @@ class RoutingBuffer final : public std::streambuf {
 template <class T>
 class Immortal {
   public:
-    explicit Immortal(int fd) { ::new (storage_) T(fd); }
+    explicit Immortal(platform::NativeHandle file) { ::new (storage_) T(file); }
     T& get() { return *std::launder(reinterpret_cast<T*>(storage_)); }
 
   private:
@@ -99,8 +97,8 @@ void tap_captured_output(CaptureTap tap) noexcept {
 void install_output_router() {
     static std::once_flag once;
     std::call_once(once, [] {
-        static Immortal<RoutingBuffer> out(STDOUT_FILENO);
-        static Immortal<RoutingBuffer> err(STDERR_FILENO);
+        static Immortal<RoutingBuffer> out(platform::standard_output());
+        static Immortal<RoutingBuffer> err(platform::standard_error());
         std::cout.rdbuf(&out.get());
         std::cerr.rdbuf(&err.get());
         std::clog.rdbuf(&err.get());
@@ -109,11 +107,11 @@ void install_output_router() {
 }
 
 void flush_standard_output() noexcept {
-    const PipeSignalBlock block;
+    const platform::PipeSignalBlock block;
     // Only these two: flushing every stream would wait on the lock of one a
     // test is blocked in, such as standard input.
     for (std::FILE* file : {stdout, stderr}) {
-        if (std::fflush(file) != 0 && errno == EPIPE) discard_pipe_signal();
+        if (std::fflush(file) != 0 && errno == EPIPE) platform::discard_pipe_signal();
     }
     for (std::ostream* stream : standard_streams()) {
         try {

@@ -1,22 +1,18 @@
 #include "engine/engine_files.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <system_error>
 #include <utility>
 
 #include "failure/crash_report.hpp"
 #include "output/sink.hpp"
+#include "platform/file.hpp"
 
 namespace verdict {
 namespace {
 
-EngineFileError file_error(std::string_view what, const std::string& path, int error = errno) {
+EngineFileError file_error(std::string_view what, const std::string& path, int error) {
     const std::string reason = std::system_category().message(error);
     return EngineFileError("cannot " + std::string(what) + " `" + path + "`: " + reason);
 }
@@ -26,19 +22,17 @@ EngineFileError file_error(std::string_view what, const std::string& path, int e
 void touch_file(const std::string& path) {
     const auto file = OutputFile::open(path);
     if (!file) throw file_error("touch the shard status file", path, file.error());
-    if (::futimens(file->fd(), nullptr) != 0) {
-        throw file_error("touch the shard status file", path);
+    if (const int error = platform::touch_file(file->handle()); error != 0) {
+        throw file_error("touch the shard status file", path, error);
     }
 }
 
 XmlOutput::Placement XmlOutput::place(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return {path, path + ".incomplete"};
-    if (!S_ISREG(status.st_mode)) return {path, std::nullopt};
+    const auto status = platform::status_of(path);
+    if (!status) return {path, path + ".incomplete"};
+    if (!status->regular) return {path, std::nullopt};
     // Through a link, the file it leads to is the one replaced.
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                           &std::free);
-    const std::string target = real ? std::string(real.get()) : path;
+    const std::string target = platform::real_path(path).value_or(path);
     return {target, target + ".incomplete"};
 }
 
@@ -54,7 +48,7 @@ XmlOutput::XmlOutput(Placement placement, const std::string& named)
 XmlOutput::~XmlOutput() {
     if (!temporary_) return;
     remove_at_crash(nullptr);
-    static_cast<void>(::unlink(temporary_->c_str()));
+    static_cast<void>(platform::remove_file(temporary_->c_str()));
 }
 
 FileIdentity XmlOutput::identity() const {
@@ -66,16 +60,16 @@ void XmlOutput::begin() const {
     file_.truncate();
     if (!temporary_) return;
     remove_at_crash(temporary_->c_str());
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-        throw OutputError(describe_errno(errno));
+    if (const int error = platform::remove_file(path_.c_str()); error != 0 && error != ENOENT) {
+        throw OutputError(describe_errno(error));
     }
 }
 
 void XmlOutput::finish() {
     if (!temporary_) return;
     remove_at_crash(nullptr);
-    if (::rename(temporary_->c_str(), path_.c_str()) != 0) {
-        throw file_error("write the XML output file", path_);
+    if (const int error = platform::rename_file(*temporary_, path_); error != 0) {
+        throw file_error("write the XML output file", path_, error);
     }
     temporary_.reset();
 }

@@ -45,7 +45,7 @@ class XmlOutput {
     XmlOutput(const XmlOutput&) = delete;
     XmlOutput& operator=(const XmlOutput&) = delete;
 
-    [[nodiscard]] int fd() const { return file_.fd(); }
+    [[nodiscard]] Sink sink() const { return file_.sink(); }
     // The file a reader of the path finds, to refuse one shared with another.
     [[nodiscard]] FileIdentity identity() const;
 

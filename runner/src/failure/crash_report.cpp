@@ -1,8 +1,5 @@
 #include "failure/crash_report.hpp"
 
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -14,7 +11,8 @@
 
 #include "failure/running_tests.hpp"
 #include "output/held_output.hpp"
-#include "output/write_all.hpp"
+#include "platform/file.hpp"
+#include "platform/write.hpp"
 
 namespace verdict {
 namespace {
@@ -41,25 +39,27 @@ std::vector<std::unique_ptr<Kept>> owned_kept;
 
 std::atomic<const char*> file_to_remove{nullptr};
 
-void write_pieces(std::span<iovec> pieces) noexcept {
-    static_cast<void>(write_all(STDERR_FILENO, pieces));
+void write_pieces(std::span<platform::WritePiece> pieces) noexcept {
+    static_cast<void>(platform::write_all(platform::standard_error(), pieces));
 }
 
-iovec piece(std::string_view text) noexcept {
+platform::WritePiece piece(std::string_view text) noexcept {
     return {const_cast<char*>(text.data()), text.size()};
 }
 
 void write_header(std::string_view label) noexcept {
-    std::array<iovec, 3> pieces{piece("\n"), piece(label), piece(":\n")};
+    std::array<platform::WritePiece, 3> pieces{piece("\n"), piece(label), piece(":\n")};
     write_pieces(pieces);
 }
 
 void write_output_of(std::string_view test, const OutputBuffer& output) noexcept {
-    std::array<iovec, 3> head{piece("\n---- "), piece(test), piece(" stdout ----\n")};
+    std::array<platform::WritePiece, 3> head{piece("\n---- "), piece(test),
+                                             piece(" stdout ----\n")};
     write_pieces(head);
-    output.for_each_chunk(
-        [](std::string_view chunk) { static_cast<void>(write_all(STDERR_FILENO, chunk)); });
-    static_cast<void>(write_all(STDERR_FILENO, "\n"));
+    output.for_each_chunk([](std::string_view chunk) {
+        static_cast<void>(platform::write_all(platform::standard_error(), chunk));
+    });
+    static_cast<void>(platform::write_all(platform::standard_error(), "\n"));
 }
 
 struct Naming {
@@ -73,9 +73,9 @@ void name_one(const RunningView& running, void* context) {
     auto& naming = *static_cast<Naming*>(context);
     // A test's worker names the test only when the signal is its own.
     if (running.worker && !running.own) return;
-    std::array<iovec, 5> pieces{piece("error: test `"), piece(running.test),
-                                piece(running.own ? naming.own : naming.others),
-                                piece(naming.event), piece("\n")};
+    std::array<platform::WritePiece, 5> pieces{piece("error: test `"), piece(running.test),
+                                               piece(running.own ? naming.own : naming.others),
+                                               piece(naming.event), piece("\n")};
     write_pieces(pieces);
     ++naming.named;
 }
@@ -102,8 +102,9 @@ void write_kept_failures() noexcept {
     write_header(all ? "failures so far" : "failures so far (the latest that were kept)");
     while (count > 0) {
         const Kept& failure = *recent[--count];
-        std::array<iovec, 5> pieces{piece("\n---- "), piece(failure.test), piece(" stdout ----\n"),
-                                    piece(failure.output), piece("\n")};
+        std::array<platform::WritePiece, 5> pieces{piece("\n---- "), piece(failure.test),
+                                                   piece(" stdout ----\n"), piece(failure.output),
+                                                   piece("\n")};
         write_pieces(pieces);
     }
 }
@@ -149,14 +150,15 @@ void remove_at_crash(const char* path) noexcept {
 }
 
 void write_error_line(std::string_view text, std::string_view more) noexcept {
-    std::array<iovec, 4> pieces{piece("error: "), piece(text), piece(more), piece("\n")};
+    std::array<platform::WritePiece, 4> pieces{piece("error: "), piece(text), piece(more),
+                                               piece("\n")};
     write_pieces(pieces);
 }
 
 void write_crash_report(std::string_view own, std::string_view others,
                         std::string_view event) noexcept {
     if (const char* path = file_to_remove.exchange(nullptr, std::memory_order_acq_rel)) {
-        static_cast<void>(::unlink(path));
+        static_cast<void>(platform::remove_file(path));
     }
     // The name line of the running test, when it was held back.
     release_held_output_at_crash();

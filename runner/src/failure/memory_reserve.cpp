@@ -1,9 +1,9 @@
 #include "failure/memory_reserve.hpp"
 
-#include <sys/mman.h>
-
 #include <atomic>
 #include <cstddef>
+
+#include "platform/memory.hpp"
 
 namespace verdict {
 namespace {
@@ -19,15 +19,15 @@ std::atomic<void*> reserve{nullptr};
 
 void hold_memory_reserve() noexcept {
     if (reserve.load(std::memory_order_relaxed) != nullptr) return;
-    void* taken = ::mmap(nullptr, reserve_size, PROT_NONE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (taken == MAP_FAILED) return;
+    void* taken = platform::reserve_address_space(reserve_size);
+    if (taken == nullptr) return;
     void* expected = nullptr;
-    if (!reserve.compare_exchange_strong(expected, taken)) ::munmap(taken, reserve_size);
+    if (!reserve.compare_exchange_strong(expected, taken))
+        platform::release_address_space(taken, reserve_size);
 }
 
 void release_memory_reserve() noexcept {
-    if (void* held = reserve.exchange(nullptr)) ::munmap(held, reserve_size);
+    if (void* held = reserve.exchange(nullptr)) platform::release_address_space(held, reserve_size);
 }
 
 }  // namespace verdict

@@ -1,7 +1,5 @@
 #include "failure/report.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -13,7 +11,7 @@
 #include "capture/capture.hpp"
 #include "failure/backtrace.hpp"
 #include "failure/thread_name.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 #include "verdict/check.hpp"
 
 namespace verdict {
@@ -64,8 +62,8 @@ class ReportWriter {
             }
         }
         // A report that cannot be written is lost; the test still fails.
-        flush_pending_stdio();
-        static_cast<void>(write_all(STDERR_FILENO, piece));
+        platform::flush_pending_stdio();
+        static_cast<void>(platform::write_all(platform::standard_error(), piece));
     }
 
     std::array<char, 512> buffer_{};

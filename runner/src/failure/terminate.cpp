@@ -1,10 +1,6 @@
 #include "failure/terminate.hpp"
 
 #include <cxxabi.h>
-#include <limits.h>
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -12,6 +8,8 @@
 #include <mutex>
 #include <typeinfo>
 
+#include "platform/this_process.hpp"
+#include "platform/thread.hpp"
 #include "verdict/check.hpp"
 
 namespace verdict {
@@ -39,37 +37,19 @@ bool ended_by_check() {
     return check_threw && std::uncaught_exceptions() > 0;
 }
 
-bool on_main_thread() {
-    return ::gettid() == ::getpid();
-}
-
-// Ends the calling thread alone, unwinding nothing. A join on it still
-// returns; a detached one keeps its stack mapped for good. A joined one
-// hands its thread block to the next thread started, which must not find
-// this thread's values of thread-specific keys (the C library clears them
-// only at an orderly end): they are cleared here, every key, those not in
-// use refused harmlessly. Their destructors do not run, as nothing else of
-// the thread's is freed.
-[[noreturn]] void end_thread() {
-    for (pthread_key_t key = 0; key < PTHREAD_KEYS_MAX; ++key) {
-        static_cast<void>(::pthread_setspecific(key, nullptr));
-    }
-    for (;;) ::syscall(SYS_exit, 0);
-}
-
 [[noreturn]] void on_terminate() {
     if (ended_by_check()) {
         // A forked child's check reports and exits before it throws; this is
         // for a child whose own handler ran first.
-        if (in_forked_child()) ::_exit(child_failure_status);
+        if (in_forked_child()) platform::exit_now(child_failure_status);
         if (const GiveUpPoint* point = give_up_point) {
             give_up_point = nullptr;
             point->hand_over();
-            end_thread();
+            platform::end_current_thread();
         }
         // A thread of no test, or a test's own thread: the failure is
         // reported and counted already, so only that thread ends.
-        if (!on_main_thread()) end_thread();
+        if (!platform::on_main_thread()) platform::end_current_thread();
     }
     if (previous_terminate != nullptr) previous_terminate();
     std::abort();
@@ -81,8 +61,7 @@ void install_terminate_handler() {
     static std::once_flag once;
     std::call_once(once, [] {
         previous_terminate = std::set_terminate(on_terminate);
-        ::pthread_atfork(nullptr, nullptr,
-                         [] { forked_child.store(true, std::memory_order_relaxed); });
+        platform::on_fork_in_child([] { forked_child.store(true, std::memory_order_relaxed); });
     });
 }
 

@@ -1,7 +1,5 @@
 #include "failure/test_state.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <exception>
 #include <new>
@@ -9,7 +7,8 @@
 #include "failure/memory_reserve.hpp"
 #include "failure/terminate.hpp"
 #include "failure/thread_name.hpp"
-#include "output/write_all.hpp"
+#include "platform/this_process.hpp"
+#include "platform/write.hpp"
 #include "sections/section_path.hpp"
 #include "verdict/check.hpp"
 #include "verdict/thread.hpp"
@@ -49,7 +48,7 @@ void report_in_forked_child(std::string_view message, SourcePosition where) {
     report += ':' + std::to_string(where.line) + ':' + std::to_string(where.column) + ":\n";
     report += message;
     report += '\n';
-    static_cast<void>(write_all(STDERR_FILENO, report));
+    static_cast<void>(platform::write_all(platform::standard_error(), report));
 }
 
 // What cannot be done for want of memory is marked with a short fixed text
@@ -86,13 +85,16 @@ void record_value_that_is_not_text(SourcePosition where) {
     } catch (const detail::EndTest&) {
         // Reported where it was thrown.
     } catch (const std::exception& error) {
-        static_cast<void>(write_all(STDERR_FILENO, "\nforked child of a test failed: "));
-        static_cast<void>(write_all(STDERR_FILENO, what_text(error).value_or("")));
-        static_cast<void>(write_all(STDERR_FILENO, "\n"));
+        static_cast<void>(
+            platform::write_all(platform::standard_error(), "\nforked child of a test failed: "));
+        static_cast<void>(
+            platform::write_all(platform::standard_error(), what_text(error).value_or("")));
+        static_cast<void>(platform::write_all(platform::standard_error(), "\n"));
     } catch (...) {
-        static_cast<void>(write_all(STDERR_FILENO, "\nforked child of a test failed\n"));
+        static_cast<void>(
+            platform::write_all(platform::standard_error(), "\nforked child of a test failed\n"));
     }
-    ::_exit(child_failure_status);
+    platform::exit_now(child_failure_status);
 }
 
 }  // namespace
@@ -168,7 +170,7 @@ void record_current_exception(SourcePosition where) {
 
 void leave_forked_child(bool failed) noexcept {
     const bool any_failed = failed || child_failed.load(std::memory_order_relaxed);
-    ::_exit(any_failed ? child_failure_status : 0);
+    platform::exit_now(any_failed ? child_failure_status : 0);
 }
 
 void add_stray_failures(std::size_t count) noexcept {

@@ -1,11 +1,9 @@
 #include "failure/thread_name.hpp"
 
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <optional>
+
+#include "platform/thread.hpp"
 
 namespace verdict {
 namespace {
@@ -23,21 +21,20 @@ void set_current_thread_name(std::string_view name) {
     } else {
         thread_name.emplace(name);
     }
-    // Linux keeps at most 15 bytes of a thread's name.
-    const std::string_view short_name = name.substr(0, 15);
+    const std::string_view short_name = name.substr(0, platform::thread_name_limit());
     if (short_name == system_name) return;
     system_name = short_name;
-    pthread_setname_np(pthread_self(), system_name.c_str());
+    platform::name_current_thread(system_name.c_str());
 }
 
 std::string_view current_thread_name() {
     if (thread_name) return *thread_name;
-    if (::getpid() == static_cast<pid_t>(::syscall(SYS_gettid))) return "main";
+    if (platform::on_main_thread()) return "main";
     return "<unnamed>";
 }
 
 std::uint64_t current_thread_id() {
-    const auto id = static_cast<std::uint64_t>(::syscall(SYS_gettid));
+    const std::uint64_t id = platform::current_thread_id();
     if (id != 0) return id;
     // Only when the system has no identifier: a process-wide counter from 1.
     static std::atomic<std::uint64_t> next{1};

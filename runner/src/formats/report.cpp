@@ -1,13 +1,13 @@
 #include "formats/report.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 
 #include "events/public_listener.hpp"
 #include "formats/junit.hpp"
 #include "formats/log.hpp"
+#include "platform/handle.hpp"
+#include "platform/terminal.hpp"
 #include "terminal/palette.hpp"
 
 namespace verdict {
@@ -24,7 +24,7 @@ bool colour_enabled(const Options& options) {
         case ColorChoice::Auto:
             break;
     }
-    return !options.nocapture && ::isatty(STDOUT_FILENO) == 1;
+    return !options.nocapture && platform::is_terminal(platform::standard_output());
 }
 
 // The width that lines up the results of the benchmarks that run.
@@ -44,28 +44,38 @@ std::optional<FileIdentity> identity(const std::optional<OutputFile>& file) {
 }  // namespace
 
 Report::Report(const Options& options)
-    : options_(options), console_(identity_of_descriptor(STDOUT_FILENO)) {
+    : options_(options), console_(identity_of_handle(platform::standard_output())) {
     if (options.logfile) log_.emplace(open_log_file(*options.logfile));
 }
 
 void Report::start_listing() {
     refuse_shared_files(options_.logfile, identity(log_), {}, std::nullopt, console_);
     if (log_) log_->truncate();
-    listeners_.add(make_format({Sink(STDOUT_FILENO), &options_, Colours(), false, 0}, true));
+    listeners_.add(
+        make_format({Sink(platform::standard_output()), &options_, Colours(), false, 0}, true));
     if (log_) listeners_.add(std::make_unique<LogFormatter>(log_->sink()));
 }
 
 void Report::start_run(const EngineSettings& engine, std::size_t threads,
                        const Selection& selection, const EnvLookup& env) {
+    std::optional<terminal::Palette> palette;
+    std::optional<platform::ConsoleAttributes> console;
+    if (colour_enabled(options_)) {
+        palette = terminal::detect_palette(env);
+        // Failing a terminal description, a Windows console colours
+        // through its text attributes.
+        if (!palette) console = platform::console_attributes(platform::standard_output());
+        if (console) palette = terminal::console_palette();
+    }
     const FormatContext context{
-        Sink(STDOUT_FILENO), &options_,
-        Colours(colour_enabled(options_) ? terminal::detect_palette(env) : std::nullopt),
-        threads == 1, benchmark_name_width(options_, selection)};
+        console ? Sink(platform::standard_output(), *console) : Sink(platform::standard_output()),
+        &options_, Colours(std::move(palette)), threads == 1,
+        benchmark_name_width(options_, selection)};
     listeners_.add(make_format(context, false));
     if (engine.xml_output_file) {
         xml_copy_.emplace(*engine.xml_output_file);
         FormatContext xml_context = context;
-        xml_context.out = Sink(xml_copy_->fd());
+        xml_context.out = xml_copy_->sink();
         listeners_.add(std::make_unique<JunitFormatter>(xml_context));
     }
     if (log_) listeners_.add(std::make_unique<LogFormatter>(log_->sink()));

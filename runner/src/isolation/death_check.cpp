@@ -38,7 +38,7 @@ Death watch(std::string_view test, unsigned ordinal) {
                          std::to_string(ordinal) + ":" + std::string(test)},
                         {{errors.write.get(), STDERR_FILENO}},
                         true};
-    const pid_t child = launch_self(launch);
+    const auto child = static_cast<pid_t>(launch_self(launch));
     errors.write.reset();
     Death death;
     death.stderr_text = read_to_end(errors.read.get());

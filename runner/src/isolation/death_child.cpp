@@ -1,13 +1,12 @@
 #include "isolation/death_child.hpp"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
 
 #include "capture/capture.hpp"
 #include "isolation/process.hpp"
-#include "output/write_all.hpp"
+#include "platform/this_process.hpp"
+#include "platform/write.hpp"
 #include "run/test_thread.hpp"
 
 namespace verdict::isolation {
@@ -34,8 +33,8 @@ std::optional<std::pair<pid_t, DeathTarget>> parse(std::string_view text) {
 }
 
 [[noreturn]] void give_up(std::string_view why) {
-    static_cast<void>(write_all(STDERR_FILENO, why));
-    ::_exit(0);
+    static_cast<void>(platform::write_all(platform::standard_error(), why));
+    platform::exit_now(0);
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ void run_if_death_child(const std::vector<TestDescriptor>& tests) {
     const char* marker = std::getenv(death_setting);
     if (marker == nullptr) return;
     const auto parsed = parse(marker);
-    ::unsetenv(death_setting);
+    platform::unset_environment(death_setting);
     if (!parsed) give_up("error: the death check's child got a malformed setting\n");
     die_with_parent(parsed->first);
     target() = parsed->second;

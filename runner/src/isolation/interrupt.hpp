@@ -1,35 +1,17 @@
 #pragma once
 
-#include <signal.h>
-
-#include <array>
-
 #include "isolation/process.hpp"
+#include "platform/stop.hpp"
 
 namespace verdict::isolation {
 
-// While it lives, SIGINT and SIGTERM to the runner are noted rather than
-// ending it at once, so that the supervisor can end its workers and close its
-// reports first. Then end_by_interrupt ends the process by that signal.
-class InterruptCatcher {
+using platform::end_by_interrupt;
+
+// The platform's catcher on a pipe of its own; throws FatalError when the
+// system gives none.
+class InterruptCatcher : public platform::InterruptCatcher {
   public:
-    InterruptCatcher();
-    ~InterruptCatcher();
-    InterruptCatcher(const InterruptCatcher&) = delete;
-    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
-
-    // Readable once a signal came.
-    [[nodiscard]] int fd() const { return pipe_.read.get(); }
-    // The signal that came, or 0.
-    [[nodiscard]] int caught() const;
-
-  private:
-    Pipe pipe_;
-    std::array<struct sigaction, 2> replaced_{};
+    InterruptCatcher() : platform::InterruptCatcher(make_pipe()) {}
 };
-
-// When a catcher caught SIGINT or SIGTERM, ends the process by it, as the
-// signal's default action would have.
-void end_by_interrupt();
 
 }  // namespace verdict::isolation

@@ -1,7 +1,5 @@
 #include "isolation/isolation.hpp"
 
-#include <unistd.h>
-
 #include "capture/capture.hpp"
 #include "isolation/death_child.hpp"
 #include "isolation/interrupt.hpp"
@@ -9,7 +7,7 @@
 #include "isolation/settings.hpp"
 #include "isolation/supervisor.hpp"
 #include "isolation/worker.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 
 namespace verdict::isolation {
 
@@ -32,8 +30,8 @@ bool run_selection(const RunSetup& setup, Selection selection) {
         return supervise(setup, std::move(selection), timeout);
     }
     if (timeout) {
-        static_cast<void>(write_all(
-            STDERR_FILENO,
+        static_cast<void>(platform::write_all(
+            platform::standard_error(),
             "warning: VERDICT_TEST_TIMEOUT ends tests only in isolation (VERDICT_ISOLATE=1); "
             "in this process a test that runs over it is not ended\n"));
     }

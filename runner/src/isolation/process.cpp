@@ -1,188 +1,33 @@
 #include "isolation/process.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <mutex>
+#include <utility>
 
 #include "fatal.hpp"
-#include "output/write_all.hpp"
-
-extern char** environ;
 
 namespace verdict::isolation {
 namespace {
 
-// Descriptors handed to a child are numbered below this; our own ends live above.
-constexpr int first_private_fd = 10;
-
-[[noreturn]] void refused(const char* what, int error) {
-    throw FatalError{std::string("isolation: ") + what + ": " + std::strerror(error)};
-}
-
-UniqueFd lifted(int fd) {
-    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, first_private_fd);
-    const int error = errno;
-    ::close(fd);
-    if (high < 0) refused("fcntl", error);
-    return UniqueFd(high);
-}
-
-std::vector<std::string>& kept_arguments() {
-    static std::vector<std::string> args;
-    return args;
-}
-
-class SpawnActions {
-  public:
-    SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
-    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-  private:
-    posix_spawn_file_actions_t actions_{};
-};
-
-// The child starts with the signal mask of the caller, less SIGPIPE, which
-// the runner keeps blocked for its own writes only.
-class SpawnAttributes {
-  public:
-    explicit SpawnAttributes(bool own_group) {
-        ::posix_spawnattr_init(&attributes_);
-        sigset_t mask;
-        ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-        ::sigdelset(&mask, SIGPIPE);
-        ::posix_spawnattr_setsigmask(&attributes_, &mask);
-        short flags = POSIX_SPAWN_SETSIGMASK;
-        if (own_group) {
-            ::posix_spawnattr_setpgroup(&attributes_, 0);
-            flags |= POSIX_SPAWN_SETPGROUP;
-        }
-        ::posix_spawnattr_setflags(&attributes_, flags);
+template <class T>
+T or_refused(std::expected<T, platform::SystemError> result) {
+    if (!result) {
+        throw FatalError{std::string("isolation: ") + result.error().call + ": " +
+                         platform::error_text(result.error().number)};
     }
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    posix_spawnattr_t* get() { return &attributes_; }
-
-  private:
-    posix_spawnattr_t attributes_{};
-};
-
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (std::string& text : strings) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
+    return std::move(*result);
 }
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        reset();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    reset();
-}
-
-void UniqueFd::reset() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
 Pipe make_pipe() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) refused("pipe", errno);
-    Pipe pipe;
-    pipe.read = lifted(ends[0]);
-    pipe.write = lifted(ends[1]);
-    return pipe;
+    return or_refused(platform::open_pipe());
 }
 
 UniqueFd memory_file(const std::string& bytes) {
-    const int fd = ::memfd_create("verdict-assignment", MFD_CLOEXEC);
-    if (fd < 0) refused("memfd_create", errno);
-    UniqueFd file = lifted(fd);
-    if (write_all(file.get(), bytes) != 0 || ::lseek(file.get(), 0, SEEK_SET) != 0) {
-        refused("writing the assignment", errno);
-    }
-    return file;
+    return or_refused(platform::open_memory_file(bytes));
 }
 
-pid_t launch_self(const Launch& launch) {
-    std::vector<std::string> args = kept_arguments();
-    if (args.empty()) args.emplace_back("verdict");
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
-    env.insert(env.end(), launch.settings.begin(), launch.settings.end());
-
-    SpawnActions actions;
-    int highest = STDERR_FILENO;
-    for (const auto& [source, target] : launch.given) {
-        ::posix_spawn_file_actions_adddup2(actions.get(), source, target);
-        highest = std::max(highest, target);
-    }
-    if (launch.quiet_stdout) {
-        ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    // Whatever the program left open without close-on-exec stays behind.
-    ::posix_spawn_file_actions_addclosefrom_np(actions.get(), highest + 1);
-
-    std::vector<char*> argv = pointers_to(args);
-    std::vector<char*> envp = pointers_to(env);
-    SpawnAttributes attributes(launch.own_group);
-    pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, "/proc/self/exe", actions.get(), attributes.get(),
-                                    argv.data(), envp.data());
-    if (error != 0) refused("posix_spawn", error);
-    return pid;
-}
-
-void keep_arguments(std::vector<std::string> args) {
-    static std::once_flag once;
-    std::call_once(once, [&] { kept_arguments() = std::move(args); });
-}
-
-void die_with_parent(pid_t parent) noexcept {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(1);
-}
-
-std::string read_to_end(int fd) {
-    std::string bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            return bytes;
-        }
-    }
-}
-
-int wait_for(pid_t pid) noexcept {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return 0;
-    }
-    return status;
+platform::ProcessId launch_self(const Launch& launch) {
+    return or_refused(platform::spawn_self(launch));
 }
 
 }  // namespace verdict::isolation

@@ -1,65 +1,22 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "platform/process.hpp"
 
 namespace verdict::isolation {
 
-// An open file descriptor, closed when it goes.
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    ~UniqueFd();
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
+using platform::die_with_parent;
+using platform::keep_arguments;
+using platform::Launch;
+using platform::Pipe;
+using platform::read_to_end;
+using platform::UniqueFd;
+using platform::wait_for;
 
-    [[nodiscard]] int get() const { return fd_; }
-    void reset() noexcept;
-
-  private:
-    int fd_ = -1;
-};
-
-// A pipe's two ends, both close-on-exec and placed above the descriptors a
-// started process is given, so that handing them over never clobbers one.
-struct Pipe {
-    UniqueFd read;
-    UniqueFd write;
-};
+// The platform's calls, throwing FatalError when the system refuses.
 [[nodiscard]] Pipe make_pipe();
-
-// A memory file holding `bytes`, read from its start.
 [[nodiscard]] UniqueFd memory_file(const std::string& bytes);
-
-// A process of this same executable: the run's own arguments, the process
-// environment plus `settings` ("NAME=value"), and only the descriptors in
-// `given` (source, number in the child) beyond standard input, output and
-// error. Throws FatalError when the system refuses.
-struct Launch {
-    std::vector<std::string> settings;
-    std::vector<std::pair<int, int>> given;
-    bool quiet_stdout = false;  // standard output goes to /dev/null
-    bool own_group = false;     // leads a process group of its own
-};
-[[nodiscard]] pid_t launch_self(const Launch& launch);
-
-// The arguments the run was started with, kept for launch_self; set once.
-void keep_arguments(std::vector<std::string> args);
-
-// Ties the calling process to its parent `parent`: it is killed when the
-// parent ends, and ends at once if the parent is already gone.
-void die_with_parent(pid_t parent) noexcept;
-
-// Everything `fd` gives until its end.
-[[nodiscard]] std::string read_to_end(int fd);
-
-// The status of `pid` once it ends, as waitpid gives it.
-[[nodiscard]] int wait_for(pid_t pid) noexcept;
+[[nodiscard]] platform::ProcessId launch_self(const Launch& launch);
 
 }  // namespace verdict::isolation

@@ -18,7 +18,7 @@
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
 #include "isolation/worker.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 
 namespace verdict::isolation {
 namespace {
@@ -39,7 +39,7 @@ class WorkerProcess {
                              {fate.write.get(), fate_fd}},
                             false,
                             true};
-        pid_ = launch_self(launch);
+        pid_ = static_cast<pid_t>(launch_self(launch));
         events_ = std::move(events.read);
         fate_ = std::move(fate.read);
         ::fcntl(events_.get(), F_SETFL, O_NONBLOCK);
@@ -441,7 +441,7 @@ class Supervisor {
     Pending rerun(const Pending& pending, std::string note) {
         const std::string line =
             "note: test `" + std::string(tests_[pending.test].name) + "` " + note + "\n";
-        static_cast<void>(write_all(STDERR_FILENO, line));
+        static_cast<void>(platform::write_all(platform::standard_error(), line));
         return {pending.test, std::move(note)};
     }
 
@@ -467,7 +467,7 @@ class Supervisor {
         for (Flight& flight : turn.flying) {
             const std::string line = "error: test `" + std::string(tests_[flight.test].name) +
                                      "` was running at " + signal_name(signal) + "\n";
-            static_cast<void>(write_all(STDERR_FILENO, line));
+            static_cast<void>(platform::write_all(platform::standard_error(), line));
             static_cast<void>(charge(batch, flight, reason));
         }
         turn.flying.clear();

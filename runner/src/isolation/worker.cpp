@@ -17,7 +17,8 @@
 #include "failure/thread_name.hpp"
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
-#include "output/write_all.hpp"
+#include "platform/this_process.hpp"
+#include "platform/write.hpp"
 #include "run/test_thread.hpp"
 
 namespace verdict::isolation {
@@ -35,14 +36,15 @@ thread_local std::uint32_t running = no_test;
 void send(std::string_view frames) {
     static std::mutex lock;
     const std::lock_guard guard(lock);
-    if (write_all(events_fd, frames) != 0) ::_exit(1);
+    if (platform::write_all(platform::handle_of_descriptor(events_fd), frames) != 0) ::_exit(1);
 }
 
 void send_ended(std::int32_t code) noexcept {
     if (running == no_test) return;
     char frame[small_frame_size];
     const std::size_t size = encode_small(WireEvent::Kind::Ended, running, code, frame);
-    static_cast<void>(write_all(fate_fd, std::string_view(frame, size)));
+    static_cast<void>(platform::write_all(platform::handle_of_descriptor(fate_fd),
+                                          std::string_view(frame, size)));
 }
 
 bool on_fatal_signal(int signal) noexcept {
@@ -172,7 +174,7 @@ class Worker {
         TestResult result = run_test(test, flags_, &give_up);
         running = no_test;
         // What it printed through C stdio stands before its result.
-        flush_pending_stdio();
+        platform::flush_pending_stdio();
         return finished_event(place, std::move(result));
     }
 
@@ -204,7 +206,7 @@ std::vector<const TestDescriptor*> resolve(const std::vector<std::string>& names
             next < tests.size() && tests[next].name == name ? &tests[next] : look_up(name);
         if (found == nullptr) {
             const std::string line = "error: the worker has no test `" + name + "`\n";
-            static_cast<void>(write_all(STDERR_FILENO, line));
+            static_cast<void>(platform::write_all(platform::standard_error(), line));
             ::_exit(1);
         }
         next = static_cast<std::size_t>(found - tests.data()) + 1;
@@ -220,7 +222,7 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     if (marker == nullptr) return;
     const auto supervisor = static_cast<pid_t>(std::strtol(marker, nullptr, 10));
     // The tests see the environment the user gave the run.
-    ::unsetenv(worker_setting);
+    platform::unset_environment(worker_setting);
     die_with_parent(supervisor);
     const std::optional<Assignment> assignment = parse_assignment(read_to_end(assignment_fd));
     ::close(assignment_fd);

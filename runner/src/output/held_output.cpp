@@ -1,11 +1,10 @@
 #include "output/held_output.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 
 #include "output/sink.hpp"
+#include "platform/write.hpp"
 
 namespace verdict {
 namespace {
@@ -18,7 +17,7 @@ constexpr std::size_t capacity = 4096;
 // size sees whole bytes.
 struct Held {
     std::atomic<bool> enabled{false};
-    int fd = -1;
+    platform::NativeHandle file{-1};
     std::atomic<std::size_t> size{0};
     char bytes[capacity] = {};
 };
@@ -45,18 +44,18 @@ bool holding_output() noexcept {
     return held.enabled.load(std::memory_order_relaxed);
 }
 
-bool hold_output(int fd, std::string_view bytes) noexcept {
+bool hold_output(platform::NativeHandle file, std::string_view bytes) noexcept {
     if (!holding_output() || bytes.size() > capacity) return false;
     if (held.size.load(std::memory_order_relaxed) != 0) return false;
-    held.fd = fd;
+    held.file = file;
     std::memcpy(held.bytes, bytes.data(), bytes.size());
     held.size.store(bytes.size(), std::memory_order_release);
     return true;
 }
 
-std::string_view held_output(int fd) noexcept {
+std::string_view held_output(platform::NativeHandle file) noexcept {
     const std::size_t size = held.size.load(std::memory_order_acquire);
-    if (size == 0 || held.fd != fd) return {};
+    if (size == 0 || held.file != file) return {};
     return {held.bytes, size};
 }
 
@@ -68,14 +67,15 @@ void release_held_output() {
     const std::size_t size = held.size.load(std::memory_order_acquire);
     if (size == 0) return;
     // The sink writes what is held before the bytes it is given.
-    Sink(held.fd).write(std::string_view());
+    Sink(held.file).write(std::string_view());
 }
 
 void release_held_output_at_crash() noexcept {
     const std::size_t size = held.size.exchange(0, std::memory_order_acq_rel);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t written = ::write(held.fd, held.bytes + done, size - done);
+        const std::ptrdiff_t written =
+            platform::write_once(held.file, held.bytes + done, size - done);
         if (written <= 0) return;
         done += static_cast<std::size_t>(written);
     }

@@ -1,34 +1,23 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "output/sink.hpp"
+#include "platform/file.hpp"
+#include "platform/handle.hpp"
 
 namespace verdict {
 
-// Which file a path or descriptor reaches, whatever path led there.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    // A character device (/dev/null, a terminal) takes any number of
-    // writers without one spoiling another's output.
-    bool shareable = false;
-
-    [[nodiscard]] bool same_file(const FileIdentity& other) const {
-        return device == other.device && inode == other.inode;
-    }
-};
+using platform::FileIdentity;
 
 // The identity of the file at `path`, or nothing when there is none.
 [[nodiscard]] std::optional<FileIdentity> identity_of(const std::string& path);
 
-// The identity of the file open as `fd`, or nothing when it is closed.
-[[nodiscard]] std::optional<FileIdentity> identity_of_descriptor(int fd);
+// The identity of the file open as `file`, or nothing when it is closed.
+[[nodiscard]] std::optional<FileIdentity> identity_of_handle(platform::NativeHandle file);
 
 // An open file the runner writes: a log, a report or a marker.
 class OutputFile {
@@ -45,7 +34,7 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] platform::NativeHandle handle() const { return *file_; }
     [[nodiscard]] const FileIdentity& identity() const { return identity_; }
 
     // Empties a regular file; other kinds (FIFOs, devices) have nothing to
@@ -53,13 +42,13 @@ class OutputFile {
     void truncate() const;
 
     // The sink that writes to the file.
-    [[nodiscard]] Sink sink() const { return Sink(fd_); }
+    [[nodiscard]] Sink sink() const { return Sink(*file_); }
 
   private:
-    OutputFile(int fd, FileIdentity identity, bool regular)
-        : fd_(fd), identity_(identity), regular_(regular) {}
+    OutputFile(platform::NativeHandle file, FileIdentity identity, bool regular)
+        : file_(file), identity_(identity), regular_(regular) {}
 
-    int fd_ = -1;
+    std::optional<platform::NativeHandle> file_;
     FileIdentity identity_;
     bool regular_ = false;
 };

@@ -2,7 +2,8 @@
 
 #include "failure/fatal_signal.hpp"
 #include "output/held_output.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
+#include "terminal/console_colour.hpp"
 
 #include <array>
 #include <cerrno>
@@ -13,9 +14,27 @@ namespace verdict {
 namespace {
 
 void check(int error) {
-    if (error == wrote_nothing) throw OutputError("failed to write whole buffer");
+    if (error == platform::wrote_nothing) throw OutputError("failed to write whole buffer");
     if (error != 0) throw OutputError(describe_errno(error));
 }
+
+// Text to the console's handle, colour to its attributes; the first failed
+// write is kept, and nothing is written after it.
+class ConsoleWriter : public terminal::ConsoleScreen {
+  public:
+    explicit ConsoleWriter(platform::NativeHandle file) : file_(file) {}
+    void write(std::string_view bytes) override {
+        if (error_ == 0) error_ = platform::write_all(file_, bytes);
+    }
+    void set_attributes(terminal::ConsoleAttributes attributes) override {
+        static_cast<void>(platform::set_console_attributes(file_, attributes));
+    }
+    [[nodiscard]] int error() const { return error_; }
+
+  private:
+    platform::NativeHandle file_;
+    int error_ = 0;
+};
 
 }  // namespace
 
@@ -28,12 +47,14 @@ std::string describe_errno(int error) {
 }
 
 void Sink::write(std::string_view bytes) const {
-    std::array<iovec, 2> pieces{iovec{}, iovec{const_cast<char*>(bytes.data()), bytes.size()}};
+    std::array<platform::WritePiece, 2> pieces{
+        platform::WritePiece{},
+        platform::WritePiece{const_cast<char*>(bytes.data()), bytes.size()}};
     write_after_held(pieces);
 }
 
 void Sink::write(std::span<const std::string> pieces) const {
-    std::vector<iovec> vectors;
+    std::vector<platform::WritePiece> vectors;
     vectors.reserve(pieces.size() + 1);
     vectors.push_back({});  // room for what is held
     for (const std::string& piece : pieces) {
@@ -43,31 +64,54 @@ void Sink::write(std::span<const std::string> pieces) const {
 }
 
 bool Sink::hold(std::string_view bytes) const {
-    return hold_output(fd_, bytes);
+    return hold_output(file_, bytes);
 }
 
-void Sink::write_after_held(std::span<iovec> pieces) const {
-    const std::string_view held = held_output(fd_);
+void Sink::write_after_held(std::span<platform::WritePiece> pieces) const {
+    if (console_start_) {
+        write_to_console(pieces);
+        return;
+    }
+    const std::string_view held = held_output(file_);
     if (held.empty()) {
-        flush_pending_stdio();
+        platform::flush_pending_stdio();
         const ReportWrite writing;
-        check(write_all(fd_, pieces));
+        check(platform::write_all(file_, pieces));
         return;
     }
     const ReportWrite writing;
-    if (stdio_pending()) {
+    if (platform::stdio_pending()) {
         // What the program printed while the bytes were held comes after them.
-        const int error = write_all(fd_, held);
+        const int error = platform::write_all(file_, held);
         forget_held_output();
         check(error);
-        flush_pending_stdio();
-        check(write_all(fd_, pieces.subspan(1)));
+        platform::flush_pending_stdio();
+        check(platform::write_all(file_, pieces.subspan(1)));
         return;
     }
     pieces.front() = {const_cast<char*>(held.data()), held.size()};
-    const int error = write_all(fd_, pieces);
+    const int error = platform::write_all(file_, pieces);
     forget_held_output();
     check(error);
+}
+
+// Held bytes hold no colour; what the program printed while they were held
+// comes after them, as on any other sink.
+void Sink::write_to_console(std::span<const platform::WritePiece> pieces) const {
+    const ReportWrite writing;
+    const std::string_view held = held_output(file_);
+    if (!held.empty()) {
+        const int error = platform::write_all(file_, held);
+        forget_held_output();
+        check(error);
+    }
+    platform::flush_pending_stdio();
+    ConsoleWriter console(file_);
+    for (const platform::WritePiece& piece : pieces) {
+        terminal::write_to_console({static_cast<const char*>(piece.base), piece.length},
+                                   *console_start_, console);
+    }
+    check(console.error());
 }
 
 }  // namespace verdict

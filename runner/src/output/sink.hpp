@@ -1,11 +1,14 @@
 #pragma once
 
-#include <sys/uio.h>
-
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/handle.hpp"
+#include "platform/terminal.hpp"
+#include "platform/write.hpp"
 
 namespace verdict {
 
@@ -19,11 +22,16 @@ class OutputError : public std::runtime_error {
 [[nodiscard]] std::string describe_errno(int error);
 
 // Where a report goes: standard output, the JUnit copy or the log file, by
-// descriptor. Every write goes out at once, in one piece where the system
+// handle. Every write goes out at once, in one piece where the system
 // allows, so reports stay current through pipes.
 class Sink {
   public:
-    explicit Sink(int fd) : fd_(fd) {}
+    explicit Sink(platform::NativeHandle file) : file_(file) {}
+    // A console that colours through text attributes: the colour sequences
+    // of its palette become attribute changes from `start`, the attributes
+    // it had when the run began (terminal/console_colour.hpp).
+    Sink(platform::NativeHandle file, platform::ConsoleAttributes start)
+        : file_(file), console_start_(start) {}
 
     // Throws OutputError when the bytes cannot be written.
     void write(std::string_view bytes) const;
@@ -39,9 +47,11 @@ class Sink {
   private:
     // Writes `pieces` after what is held, into whose room, `pieces[0]`, it
     // goes; without anything held, that piece stays empty.
-    void write_after_held(std::span<iovec> pieces) const;
+    void write_after_held(std::span<platform::WritePiece> pieces) const;
+    void write_to_console(std::span<const platform::WritePiece> pieces) const;
 
-    int fd_;
+    platform::NativeHandle file_;
+    std::optional<platform::ConsoleAttributes> console_start_;
 };
 
 }  // namespace verdict

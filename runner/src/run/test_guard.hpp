@@ -5,7 +5,7 @@
 #include "capture/capture.hpp"
 #include "capture/stream_state.hpp"
 #include "failure/fatal_signal.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 #include "verdict/descriptor.hpp"
 
 namespace verdict {
@@ -37,7 +37,7 @@ class TestGuard {
 
   private:
     std::optional<RunningTest> running_;
-    std::optional<PipeSignalForTest> pipe_signal_;
+    std::optional<platform::PipeSignalForTest> pipe_signal_;
     std::optional<StreamWatch> streams_;
     bool capture_;
 };

@@ -13,7 +13,7 @@
 #include "failure/thread_name.hpp"
 #include "fatal.hpp"
 #include "output/held_output.hpp"
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 #include "run/parker.hpp"
 
 namespace verdict {
@@ -179,7 +179,7 @@ struct WorkerPool::Shared {
     // Takes tests until the run is over for `self`.
     static void work(const std::shared_ptr<Shared>& shared, Worker& self, bool own_thread) {
         // Its writes between tests must not raise SIGPIPE; tests get it back.
-        keep_pipe_signal_blocked();
+        platform::keep_pipe_signal_blocked();
         shared->ready.fetch_add(1, std::memory_order_release);
         shared->main.unpark();
         // One reading of the clock serves as the end of a test and the start

@@ -48,14 +48,16 @@ Palette mintty_palette() {
     return Palette(std::move(foregrounds), "\x1b[0m");
 }
 
-std::optional<Palette> detect_palette(const EnvLookup& env, bool console) {
+std::optional<Palette> detect_palette(const EnvLookup& env) {
     if (const auto term = env("TERM")) {
         if (const auto entry = find_terminfo(*term, env)) return palette_from(*entry);
     }
     if (env("MSYSCON") == std::optional<std::string>("mintty.exe")) return mintty_palette();
-    // The console's writer reads mintty's sequences as attribute changes.
-    if (console) return mintty_palette();
     return std::nullopt;
+}
+
+Palette console_palette() {
+    return mintty_palette();
 }
 
 }  // namespace verdict::terminal

@@ -37,9 +37,12 @@ class Palette {
 // The built-in description used for mintty when TERM names no entry.
 [[nodiscard]] Palette mintty_palette();
 
-// The palette of the terminal named by TERM, the mintty fallback, or, on a
-// Windows console (`console`), the sequences its writer turns into text
-// attributes (console_colour.hpp); otherwise nullopt.
-[[nodiscard]] std::optional<Palette> detect_palette(const EnvLookup& env, bool console = false);
+// The palette of the terminal named by TERM, the mintty fallback, or nullopt.
+[[nodiscard]] std::optional<Palette> detect_palette(const EnvLookup& env);
+
+// The palette of a Windows console, for when detect_palette finds none:
+// mintty's sequences, which the console's sink turns into text attributes
+// (console_colour.hpp).
+[[nodiscard]] Palette console_palette();
 
 }  // namespace verdict::terminal

@@ -1,12 +1,19 @@
 #pragma once
 
-#include <signal.h>
-#include <sys/uio.h>
-
+#include <cstddef>
 #include <span>
 #include <string_view>
 
-namespace verdict {
+#include "platform/handle.hpp"
+
+namespace verdict::platform {
+
+// One piece of a gathered write. On POSIX it is laid out as iovec, so the
+// pieces go to writev as they are.
+struct WritePiece {
+    void* base;
+    std::size_t length;
+};
 
 // SIGPIPE. Tests, and programs they start, must meet it at its default, so
 // the runner never ignores it; its own writes must never die of it, so they
@@ -44,7 +51,7 @@ class PipeSignalBlock {
 
   private:
     bool restore_ = false;
-    sigset_t previous_;
+    bool blocked_before_ = false;
 };
 
 // Takes the SIGPIPE that a write failing with EPIPE raised on this thread
@@ -63,11 +70,16 @@ void flush_pending_stdio() noexcept;
 // What write_all returns when the system took no byte and gave no error.
 inline constexpr int wrote_nothing = -1;
 
-// Writes every byte of `pieces` to `fd`, going on after interrupted and
+// Writes every byte of `pieces` to `file`, going on after interrupted and
 // partial writes, with SIGPIPE blocked. Returns 0, or the errno of the write
 // that failed. Touches no heap and takes no lock, so a signal handler may
 // call it.
-[[nodiscard]] int write_all(int fd, std::span<iovec> pieces) noexcept;
-[[nodiscard]] int write_all(int fd, std::string_view bytes) noexcept;
+[[nodiscard]] int write_all(NativeHandle file, std::span<WritePiece> pieces) noexcept;
+[[nodiscard]] int write_all(NativeHandle file, std::string_view bytes) noexcept;
 
-}  // namespace verdict
+// One write of at most `size` bytes, as the system takes it, with no signal
+// handling around it: the number written, or a negative number.
+[[nodiscard]] std::ptrdiff_t write_once(NativeHandle file, const char* bytes,
+                                        std::size_t size) noexcept;
+
+}  // namespace verdict::platform

@@ -1,17 +1,24 @@
-#include "output/write_all.hpp"
+#include "platform/write.hpp"
 
+#include <signal.h>
 #include <stdio_ext.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 
-namespace verdict {
+namespace verdict::platform {
 namespace {
+
+[[nodiscard]] int descriptor(NativeHandle file) noexcept {
+    return static_cast<int>(file);
+}
 
 sigset_t pipe_signal() noexcept {
     sigset_t set;
@@ -62,12 +69,16 @@ PipeSignalForTest::~PipeSignalForTest() {
 PipeSignalBlock::PipeSignalBlock() noexcept {
     if (kept_blocked) return;
     const sigset_t pipe = pipe_signal();
-    pthread_sigmask(SIG_BLOCK, &pipe, &previous_);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    blocked_before_ = sigismember(&previous, SIGPIPE) == 1;
     restore_ = true;
 }
 
 PipeSignalBlock::~PipeSignalBlock() {
-    if (restore_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    if (!restore_) return;
+    const sigset_t pipe = pipe_signal();
+    pthread_sigmask(blocked_before_ ? SIG_BLOCK : SIG_UNBLOCK, &pipe, nullptr);
 }
 
 void discard_pipe_signal() noexcept {
@@ -91,12 +102,17 @@ void flush_pending_stdio() noexcept {
     }
 }
 
-int write_all(int fd, std::span<iovec> pieces) noexcept {
+static_assert(sizeof(WritePiece) == sizeof(iovec));
+static_assert(offsetof(WritePiece, base) == offsetof(iovec, iov_base));
+static_assert(offsetof(WritePiece, length) == offsetof(iovec, iov_len));
+
+int write_all(NativeHandle file, std::span<WritePiece> pieces) noexcept {
     const PipeSignalBlock block;
-    while (!pieces.empty() && pieces.front().iov_len == 0) pieces = pieces.subspan(1);
+    while (!pieces.empty() && pieces.front().length == 0) pieces = pieces.subspan(1);
     while (!pieces.empty()) {
         const int count = static_cast<int>(std::min<std::size_t>(pieces.size(), IOV_MAX));
-        const ssize_t written = ::writev(fd, pieces.data(), count);
+        const ssize_t written =
+            ::writev(descriptor(file), reinterpret_cast<const iovec*>(pieces.data()), count);
         if (written < 0) {
             const int error = errno;
             if (error == EINTR) continue;
@@ -106,21 +122,25 @@ int write_all(int fd, std::span<iovec> pieces) noexcept {
         if (written == 0) return wrote_nothing;
         // Step over what went out, trimming a piece that went out in part.
         auto done = static_cast<std::size_t>(written);
-        while (!pieces.empty() && done >= pieces.front().iov_len) {
-            done -= pieces.front().iov_len;
+        while (!pieces.empty() && done >= pieces.front().length) {
+            done -= pieces.front().length;
             pieces = pieces.subspan(1);
         }
         if (done > 0) {
-            pieces.front().iov_base = static_cast<char*>(pieces.front().iov_base) + done;
-            pieces.front().iov_len -= done;
+            pieces.front().base = static_cast<char*>(pieces.front().base) + done;
+            pieces.front().length -= done;
         }
     }
     return 0;
 }
 
-int write_all(int fd, std::string_view bytes) noexcept {
-    iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
-    return write_all(fd, std::span<iovec>(&piece, 1));
+int write_all(NativeHandle file, std::string_view bytes) noexcept {
+    WritePiece piece{const_cast<char*>(bytes.data()), bytes.size()};
+    return write_all(file, std::span<WritePiece>(&piece, 1));
 }
 
-}  // namespace verdict
+std::ptrdiff_t write_once(NativeHandle file, const char* bytes, std::size_t size) noexcept {
+    return ::write(descriptor(file), bytes, size);
+}
+
+}  // namespace verdict::platform

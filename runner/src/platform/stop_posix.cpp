@@ -1,11 +1,14 @@
-#include "isolation/interrupt.hpp"
+#include "platform/stop.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <cerrno>
 
-namespace verdict::isolation {
+namespace verdict::platform {
 namespace {
 
 constexpr std::array<int, 2> interrupts{SIGINT, SIGTERM};
@@ -13,6 +16,8 @@ constexpr std::array<int, 2> interrupts{SIGINT, SIGTERM};
 // The catcher's pipe and the signal it caught, for the handler.
 std::atomic<int> catcher_fd{-1};
 std::atomic<int> caught_signal{0};
+// The actions the catcher replaced, for its end.
+std::array<struct sigaction, 2> replaced{};
 
 void on_interrupt(int signal) {
     const int saved = errno;
@@ -25,7 +30,7 @@ void on_interrupt(int signal) {
 
 }  // namespace
 
-InterruptCatcher::InterruptCatcher() : pipe_(make_pipe()) {
+InterruptCatcher::InterruptCatcher(Pipe pipe) : pipe_(std::move(pipe)) {
     ::fcntl(pipe_.write.get(), F_SETFL, O_NONBLOCK);
     catcher_fd.store(pipe_.write.get());
     caught_signal.store(0);
@@ -33,13 +38,13 @@ InterruptCatcher::InterruptCatcher() : pipe_(make_pipe()) {
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < interrupts.size(); ++i) {
-        ::sigaction(interrupts[i], &action, &replaced_[i]);
+        ::sigaction(interrupts[i], &action, &replaced[i]);
     }
 }
 
 InterruptCatcher::~InterruptCatcher() {
     for (std::size_t i = 0; i < interrupts.size(); ++i) {
-        ::sigaction(interrupts[i], &replaced_[i], nullptr);
+        ::sigaction(interrupts[i], &replaced[i], nullptr);
     }
     catcher_fd.store(-1);
 }
@@ -61,4 +66,4 @@ void end_by_interrupt() {
     ::raise(signal);
 }
 
-}  // namespace verdict::isolation
+}  // namespace verdict::platform

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/this_process.hpp"
+
+namespace verdict::platform {
+
+// A system call that failed: its name and the system's error number.
+struct SystemError {
+    const char* call;
+    int number;
+};
+
+// The system's words for an error number.
+[[nodiscard]] std::string error_text(int number);
+
+// An open file descriptor, closed when it goes.
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~UniqueFd() { reset(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    [[nodiscard]] int get() const { return fd_; }
+    void reset() noexcept;
+
+  private:
+    int fd_ = -1;
+};
+
+// A pipe's two ends, both close-on-exec and placed above the descriptors a
+// started process is given, so that handing them over never clobbers one.
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+[[nodiscard]] std::expected<Pipe, SystemError> open_pipe();
+
+// A memory file holding `bytes`, read from its start.
+[[nodiscard]] std::expected<UniqueFd, SystemError> open_memory_file(const std::string& bytes);
+
+// A process of this same executable: the run's own arguments, the process
+// environment plus `settings` ("NAME=value"), and only the descriptors in
+// `given` (source, number in the child) beyond standard input, output and
+// error.
+struct Launch {
+    std::vector<std::string> settings;
+    std::vector<std::pair<int, int>> given;
+    bool quiet_stdout = false;  // standard output goes to /dev/null
+    bool own_group = false;     // leads a process group of its own
+};
+[[nodiscard]] std::expected<ProcessId, SystemError> spawn_self(const Launch& launch);
+
+// The arguments the run was started with, kept for spawn_self; set once.
+void keep_arguments(std::vector<std::string> args);
+
+// Ties the calling process to its parent `parent`: it is killed when the
+// parent ends, and ends at once if the parent is already gone. Linux only
+// (PR_SET_PDEATHSIG); elsewhere the parent's kill of the tree does it.
+void die_with_parent(ProcessId parent) noexcept;
+
+// Everything `fd` gives until its end.
+[[nodiscard]] std::string read_to_end(int fd);
+
+// The status of `pid` once it ends, as waitpid gives it.
+[[nodiscard]] int wait_for(ProcessId pid) noexcept;
+
+}  // namespace verdict::platform

@@ -1,0 +1,2 @@
+// The room reaching up into the runner.
+#include "run/run.hpp"
