@@ -9,12 +9,27 @@ cmake_policy(VERSION 3.20...3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/VerdictQuote.cmake)
 
 # The names in a terse listing ("NAME: test" or "NAME: benchmark" lines),
-# as a list whose ";", "[" and "]" stand encoded (see _verdict_decode).
+# as a list whose ";", "[" and "]" stand encoded (see _verdict_decode). With
+# a second variable, the tags of each name in the same order ("a,b", or "-"
+# for none), from the "    tags: a b" line the listing puts after a tagged test.
 function(_verdict_list_names out)
+    set(tags_out "")
+    set(args ${ARGN})
+    if(args)
+        list(GET args 0 first)
+        if(first STREQUAL "TAGS")
+            list(GET args 1 tags_out)
+            list(REMOVE_AT args 0 1)
+        endif()
+    endif()
     set(sharding_off --unset=TEST_TOTAL_SHARDS --unset=TEST_SHARD_INDEX --unset=TEST_SHARD_STATUS_FILE)
+    set(tag_selection --unset=VERDICT_TAGS)
+    if(tags_out)
+        list(APPEND tag_selection VERDICT_LIST_TAGS=1)
+    endif()
     execute_process(
-        COMMAND "${VERDICT_CMAKE_COMMAND}" -E env ${sharding_off}
-                ${VERDICT_EMULATOR} "${VERDICT_EXECUTABLE}" --list --format terse ${ARGN} ${VERDICT_TEST_FILTER}
+        COMMAND "${VERDICT_CMAKE_COMMAND}" -E env ${sharding_off} ${tag_selection}
+                ${VERDICT_EMULATOR} "${VERDICT_EXECUTABLE}" --list --format terse ${args} ${VERDICT_TEST_FILTER}
         WORKING_DIRECTORY "${VERDICT_WORKING_DIRECTORY}"
         TIMEOUT ${VERDICT_DISCOVERY_TIMEOUT}
         OUTPUT_VARIABLE listing
@@ -28,12 +43,21 @@ function(_verdict_list_names out)
     string(REPLACE "]" "<RIGHT>" listing "${listing}")
     string(REPLACE "\n" ";" lines "${listing}")
     set(names "")
+    set(tags "")
     foreach(line IN LISTS lines)
         if(line MATCHES "^(.*): (test|benchmark)$")
             list(APPEND names "${CMAKE_MATCH_1}")
+            list(APPEND tags "-")
+        elseif(line MATCHES "^    tags: (.*)$" AND tags)
+            string(REGEX REPLACE " +" "," test_tags "${CMAKE_MATCH_1}")
+            list(POP_BACK tags)
+            list(APPEND tags "${test_tags}")
         endif()
     endforeach()
     set(${out} "${names}" PARENT_SCOPE)
+    if(tags_out)
+        set(${tags_out} "${tags}" PARENT_SCOPE)
+    endif()
 endfunction()
 
 function(_verdict_decode out encoded)
@@ -45,7 +69,7 @@ endfunction()
 
 function(verdict_write_tests_file params tests_file)
     include("${params}")
-    _verdict_list_names(all)
+    _verdict_list_names(all TAGS all_tags)
     _verdict_list_names(ignored --ignored)
 
     set(command "")
@@ -59,8 +83,20 @@ function(verdict_write_tests_file params tests_file)
         _verdict_quote(q_arg "${arg}")
         string(APPEND extra " ${q_arg}")
     endforeach()
+    # LABELS among the PROPERTIES are kept beside each test's tags.
     set(properties "")
+    set(given_labels "")
+    set(taking_labels FALSE)
     foreach(property IN LISTS VERDICT_PROPERTIES)
+        if(taking_labels)
+            set(given_labels "${property}")
+            set(taking_labels FALSE)
+            continue()
+        endif()
+        if(property STREQUAL "LABELS")
+            set(taking_labels TRUE)
+            continue()
+        endif()
         _verdict_quote(q_property "${property}")
         string(APPEND properties " ${q_property}")
     endforeach()
@@ -71,7 +107,7 @@ function(verdict_write_tests_file params tests_file)
         # The runner writes the file but makes no directory.
         file(MAKE_DIRECTORY "${VERDICT_XML_OUTPUT_DIR}")
     endif()
-    foreach(encoded IN LISTS all)
+    foreach(encoded test_tags IN ZIP_LISTS all all_tags)
         _verdict_decode(name "${encoded}")
         set(test "${VERDICT_TEST_PREFIX}${name}${VERDICT_TEST_SUFFIX}")
         _verdict_quote(q_name "${name}")
@@ -79,6 +115,15 @@ function(verdict_write_tests_file params tests_file)
         string(APPEND content
             "add_test(${q_test}${command} --exact ${q_name} --test-threads 1${extra})\n"
             "set_tests_properties(${q_test} PROPERTIES WORKING_DIRECTORY ${q_dir}${properties})\n")
+        set(labels "${given_labels}")
+        if(NOT test_tags STREQUAL "-")
+            string(REPLACE "," ";" tag_list "${test_tags}")
+            list(APPEND labels ${tag_list})
+        endif()
+        if(labels)
+            _verdict_quote(q_labels "${labels}")
+            string(APPEND content "set_tests_properties(${q_test} PROPERTIES LABELS ${q_labels})\n")
+        endif()
         if(encoded IN_LIST ignored)
             string(APPEND content "set_tests_properties(${q_test} PROPERTIES DISABLED TRUE)\n")
         endif()

@@ -16,9 +16,6 @@ set(system_test "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|elifdef|elifndef)[ \t].*(_W
 # Files that still call the system themselves, until they move into the room.
 # The check fails for a file listed here that no longer needs to be.
 set(not_yet_moved
-    src/failure/backtrace.cpp
-    src/failure/fatal_signal.cpp
-    src/failure/running_tests.cpp
     src/isolation/death_check.cpp
     src/isolation/supervisor.cpp
     src/isolation/worker.cpp)

@@ -91,6 +91,7 @@ set(VERDICT_RUNNER_SOURCES
 # header per facility and one implementation file per system. The build takes
 # the lists of the system it targets (runner/CMakeLists.txt).
 set(VERDICT_POSIX_SOURCES
+    src/platform/fault_posix.cpp
     src/platform/file_posix.cpp
     src/platform/handle_posix.cpp
     src/platform/memory_posix.cpp
@@ -100,12 +101,15 @@ set(VERDICT_POSIX_SOURCES
     src/platform/this_process_posix.cpp
     src/platform/write_posix.cpp)
 
-# What POSIX leaves to each system; on Linux: futex, gettid, thread names.
+# What POSIX leaves to each system; on Linux: futex, gettid, thread names,
+# libdw's backtraces and the pthread_create interposition.
 set(VERDICT_LINUX_SOURCES
+    src/platform/backtrace_linux.cpp
     src/platform/park_linux.cpp
-    src/platform/thread_linux.cpp)
+    src/platform/thread_linux.cpp
+    src/platform/thread_start_linux.cpp)
 
-# Windows (MinGW-w64): the Win32 forms of every facility.
+# Windows (MinGW-w64): the Win32 forms of the facilities ported so far.
 set(VERDICT_WINDOWS_SOURCES
     src/platform/file_windows.cpp
     src/platform/handle_windows.cpp

@@ -8,6 +8,7 @@
 #include "capture/capture.hpp"
 #include "engine/engine_files.hpp"
 #include "env.hpp"
+#include "events/public_listener.hpp"
 #include "failure/backtrace.hpp"
 #include "failure/fatal_signal.hpp"
 #include "failure/report.hpp"
@@ -157,19 +158,28 @@ void exit_with_errors(std::string_view text) noexcept {
     exit_failed();
 }
 
-void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
-               std::optional<Options> preset) {
+namespace {
+
+// What a run that returns leaves to its caller.
+enum class RunEnd { Passed, Failed };
+
+// The entry's body: a failed run is returned; everything else that ends
+// the run early (a refused command line, a report it cannot write) ends the
+// process.
+RunEnd run_entry(std::vector<std::string> args, std::vector<TestDescriptor> tests,
+                 std::optional<Options> preset) {
     platform::keep_pipe_signal_blocked();
     const FlushOnReturn flush;
     install_output_router();
     install_fatal_signal_handlers();
     install_stray_failure_handler();
+    set_check_failure_hook(&tell_check_failed);
     // Read before any test runs: reading allocates, and a failure report
     // must not, for a test that ran out of memory.
     static_cast<void>(backtrace_style());
 
     const std::optional<Options> parsed = parse(args, std::move(preset));
-    if (!parsed) return;
+    if (!parsed) return RunEnd::Passed;
     const Options& options = *parsed;
     isolation::take_role(args, options, tests);
     const EngineSettings engine = engine_settings();
@@ -183,13 +193,25 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
         if (const std::size_t stray = stray_failure_count(); stray != 0) {
             reject(stray_failures_text(stray) + "; their reports are above");
         }
-        if (!passed) exit_failed();
+        // Fail-fast may leave tests running: returning would pull the
+        // process out from under them.
+        if (!passed && options.fail_fast) exit_failed();
+        return passed ? RunEnd::Passed : RunEnd::Failed;
     } catch (const EngineFileError& error) {
         reject(error.what());
     } catch (const OutputError& error) {
         reject(std::string("io error when listing tests: ") + error.what());
     } catch (const FatalError& error) {
         stop_runner(error.message, VERDICT_HERE);
+    }
+}
+
+}  // namespace
+
+void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
+               std::optional<Options> preset) {
+    if (run_entry(std::move(args), std::move(tests), std::move(preset)) == RunEnd::Failed) {
+        exit_failed();
     }
 }
 
@@ -221,6 +243,15 @@ void run_registered(int argc, const char* const* argv) {
 
 void run_registered(std::vector<std::string> args) {
     test_main(std::move(args), registered_tests(), std::nullopt);
+}
+
+int run_all_tests(int argc, const char* const* argv) {
+    return run_all_tests(std::vector<std::string>(argv, argv + argc));
+}
+
+int run_all_tests(std::vector<std::string> args) {
+    const RunEnd end = run_entry(std::move(args), registered_tests(), std::nullopt);
+    return end == RunEnd::Passed ? 0 : failure_status;
 }
 
 void run_registered(int argc, const char* const* argv, std::span<const int> consumed) {

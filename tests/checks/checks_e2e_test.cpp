@@ -23,8 +23,9 @@ const std::string note =
 
 test_support::ProcessOptions clean_options() {
     test_support::ProcessOptions options;
-    for (const char* name : {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_SHUFFLE",
-                             "VERDICT_UNSTABLE", "VERDICT_BACKTRACE"}) {
+    for (const char* name :
+         {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_SHUFFLE", "VERDICT_UNSTABLE",
+          "VERDICT_BACKTRACE", "VERDICT_TAGS", "VERDICT_LIST_TAGS"}) {
         options.env[name] = std::nullopt;
     }
     return options;
@@ -606,6 +607,143 @@ TEST(Listeners, LeaveTheResultsToReadAfterARunThatPassed) {
             << "isolated: " << isolated << '\n'
             << result.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+SuiteRun run_one_thread(const std::string& executable, std::vector<std::string> args) {
+    args.insert(args.end(), {"--test-threads", "1"});
+    return run(executable, std::move(args));
+}
+
+TEST(ConsoleReport, AListenerOfTheUsersTakesItsPlaceAndHearsEachFailedCheck) {
+    const std::string file = "custom_report_suite.cpp";
+    const SuiteRun result = run_one_thread(CUSTOM_REPORT_SUITE, {"--terse_output"});
+    // Only `fails` failed, which main forgives after reading the results.
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const std::string where = position("fails", file);
+    const std::string line = where.substr(0, where.rfind(':'));
+    const std::string fails =
+        "*** Test fails starting.\n*** Failure in " + line + " (fails)\nassertion `left == right`";
+    EXPECT_TRUE(contains(result.out, fails)) << result.out;
+    for (const std::string expected :
+         {"*** Test fails ending.\n", "*** Test prints_message starting.\n",
+          "*** Test succeeds ending.\n", "TEST FAILED\nrunner status 101\n"}) {
+        EXPECT_TRUE(contains(result.out, expected)) << expected << " in\n" << result.out;
+    }
+    // The printer hears the failure as it happens, before the test ends; the
+    // runner's own report is gone.
+    EXPECT_LT(result.out.find("*** Failure in"), result.out.find("*** Test fails ending."));
+    EXPECT_FALSE(contains(result.out, "test result:")) << result.out;
+    EXPECT_FALSE(contains(result.out, "Printing something")) << result.out;
+}
+
+TEST(ConsoleReport, RemovedLeavesStandardOutputToTheProgram) {
+    const SuiteRun result = run_one_thread(CUSTOM_REPORT_SUITE, {"--no_report"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "runner status 101\n");
+}
+
+TEST(ConsoleReport, StaysTheRunnersOwnWhenNoneIsSet) {
+    const SuiteRun result = run_one_thread(CUSTOM_REPORT_SUITE, {});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "test fails ... FAILED\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "test result: FAILED. 2 passed; 1 failed;")) << result.out;
+    EXPECT_TRUE(result.out.ends_with("runner status 101\n")) << result.out;
+}
+
+TEST(LeakChecker, AListenerFailsTheTestThatLeaked) {
+    const std::string file = "leak_check_suite.cpp";
+    for (const bool isolated : {false, true}) {
+        SCOPED_TRACE(isolated ? "isolated" : "in process");
+        std::vector<std::string> args = {LEAK_CHECK_SUITE, "--test-threads", "1"};
+        auto options = clean_options();
+        if (isolated) {
+            // The worker processes hear the test's start and end themselves.
+            options.env["VERDICT_ISOLATE"] = "1";
+            options.env["LEAK_CHECK"] = "1";
+        } else {
+            args.insert(args.begin() + 1, "--check_for_leaks");
+        }
+        const auto process = test_support::run_process(args, options);
+        const std::string out = without_thread_ids(process.out);
+        EXPECT_EQ(process.status, 101) << out << process.err;
+        EXPECT_TRUE(contains(out, result_line("does_not_leak", "ok"))) << out;
+        EXPECT_TRUE(contains(out, result_line("leaks_water", "FAILED"))) << out;
+        // The failure is the test's own, at its declaration, in its output.
+        const std::string leaked =
+            report("leaks_water", name_position(file, "VERDICT_TEST", "leaks_water"),
+                   "Leaked 1 unit(s) of Water!");
+        EXPECT_TRUE(contains(out, captured("leaks_water", leaked + note))) << out;
+    }
+}
+
+TEST(LeakChecker, LeavesEveryTestPassingWhenNotAdded) {
+    const SuiteRun result = run_one_thread(LEAK_CHECK_SUITE, {});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_TRUE(contains(result.out, "test result: ok. 2 passed;")) << result.out;
+}
+
+}  // namespace
+
+namespace {
+
+SuiteRun run_tagged(const std::string& tags, std::vector<std::string> args) {
+    args.insert(args.begin(), TAGGED_SUITE);
+    args.insert(args.end(), {"--test-threads", "1"});
+    auto options = clean_options();
+    options.env["VERDICT_TAGS"] = tags;
+    const auto result = test_support::run_process(args, options);
+    return {result.out, result.err, result.status};
+}
+
+TEST(Tags, TheSettingPicksTheTestsThatCarryThem) {
+    const struct {
+        std::string tags;
+        std::vector<std::string> ran;
+    } cases[] = {
+        {"db", {"reads_the_store", "syncs_the_store"}},
+        {"net.remote,rows",
+         {"pings_the_depot", "syncs_the_store", "weighs_its_row::heavy", "weighs_its_row::light"}},
+        {"db ~net.remote", {"reads_the_store"}},
+        {"~db,~rows,~slow-ish", {"shelves_its_row::heavy", "shelves_its_row::light", "untagged"}},
+    };
+    for (const auto& c : cases) {
+        const SuiteRun result = run_tagged(c.tags, {});
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        std::string expected = "\nrunning " + std::to_string(c.ran.size()) +
+                               (c.ran.size() == 1 ? " test\n" : " tests\n");
+        for (const std::string& name : c.ran) expected += result_line(name, "ok");
+        expected += "\ntest result: ok. " + std::to_string(c.ran.size()) +
+                    " passed; 0 failed; 0 ignored; 0 measured; " +
+                    std::to_string(8 - c.ran.size()) + " filtered out; finished in ";
+        EXPECT_TRUE(result.out.starts_with(expected)) << c.tags << '\n' << result.out;
+    }
+}
+
+TEST(Tags, AListingShowsThemOnlyWhenAsked) {
+    auto options = clean_options();
+    const std::vector<std::string> args = {TAGGED_SUITE, "--list", "--format",
+                                           "terse",      "_the_",  "shelves"};
+    const std::string plain = test_support::run_process(args, options).out;
+    EXPECT_EQ(plain,
+              "pings_the_depot: test\nreads_the_store: test\nshelves_its_row::heavy: test\n"
+              "shelves_its_row::light: test\nsyncs_the_store: test\n");
+    options.env["VERDICT_LIST_TAGS"] = "1";
+    const std::string tagged = test_support::run_process(args, options).out;
+    EXPECT_EQ(tagged,
+              "pings_the_depot: test\n    tags: net.remote slow-ish\nreads_the_store: test\n"
+              "    tags: db\nshelves_its_row::heavy: test\nshelves_its_row::light: test\n"
+              "syncs_the_store: test\n    tags: db net.remote\n");
+}
+
+// The fixture's constructor reads the row; the body checks what it read.
+TEST(FixtureTables, EachRowBuildsItsFixture) {
+    const SuiteRun result = run(TAGGED_SUITE, {"its_row", "--test-threads", "1"});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_TRUE(contains(result.out, "test result: ok. 4 passed; 0 failed;")) << result.out;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace e2e;
+using test_support::contains;
 using test_support::lines_of;
 
 test_support::ProcessOptions unlocked() {
@@ -157,6 +158,29 @@ TEST(Selection, FiltersSkipsAndIgnoredHandlingPickTheTests) {
                     " passed; 0 failed; 0 ignored; 0 measured; " + std::to_string(c.filtered_out) +
                     " filtered out; finished in ";
         EXPECT_TRUE(result.out.starts_with(expected)) << result.out;
+    }
+}
+
+// The integration executable's tests carry no tags: a wanted tag selects
+// none, an unwanted one all; listing tags adds nothing.
+TEST(Selection, TagSettingsSelectAndListAsInAnyProgram) {
+    const auto listing = run(executable, {"--list"});
+    auto options = clean_options();
+    options.env["VERDICT_LIST_TAGS"] = "1";
+    EXPECT_EQ(run(executable, {"--list"}, options).out, listing.out);
+    const struct {
+        std::string tags;
+        std::size_t ran;
+    } cases[] = {{"db", 0}, {"~db", 2}};
+    for (const auto& c : cases) {
+        options.env["VERDICT_TAGS"] = c.tags;
+        const auto result = run(executable, {"--test-threads", "1"}, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(contains(result.out, "test result: ok. " + std::to_string(c.ran) +
+                                             " passed; 0 failed; 0 ignored; 0 measured; " +
+                                             std::to_string(2 - c.ran) + " filtered out;"))
+            << c.tags << '\n'
+            << result.out;
     }
 }
 

@@ -29,7 +29,7 @@ inline test_support::ProcessOptions clean_options() {
     for (const char* name :
          {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_SHUFFLE", "VERDICT_SHUFFLE_SEED",
           "VERDICT_TEST_TIME_UNIT", "VERDICT_TEST_TIME_INTEGRATION", "VERDICT_TEST_TIME_EXAMPLE",
-          "VERDICT_UNSTABLE", "VERDICT_BACKTRACE"}) {
+          "VERDICT_UNSTABLE", "VERDICT_BACKTRACE", "VERDICT_TAGS", "VERDICT_LIST_TAGS"}) {
         options.env[name] = std::nullopt;
     }
     return options;

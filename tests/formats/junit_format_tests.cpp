@@ -189,6 +189,67 @@ TEST_F(JunitDocument, OddNamesNotesAndOutputStayOnOneValidLine) {
     EXPECT_EQ(test_support::junit_schema_errors(document), "");
 }
 
+// The copy for a CI viewer: where each test first failed, and how long every
+// test took, timed or not. The same results on standard output keep the
+// format's bytes.
+TEST_F(JunitDocument, CopyCarriesTheFirstFailureAndRealTimes) {
+    const auto passed = named("passes");
+    const auto checked = named("fails_a_check");
+    const auto noted = named("fails_with_note");
+    const auto bare = named("fails_elsewhere");
+    const auto untimed = [](verdict::TestResult result, std::chrono::nanoseconds took) {
+        result.exec_time.reset();
+        result.duration = took;
+        return result;
+    };
+    auto check = untimed(result_of(checked, {OutcomeKind::Failed}, "report\n"), 2500us);
+    check.failure = verdict::FailurePoint{"assertion `left == right` failed\n  left: 4\n right: 5",
+                                          "src/a&b.cpp", 41};
+    auto note = untimed(result_of(noted, {OutcomeKind::FailedWithNote, "text <x>"}), 3ms);
+    note.failure = verdict::FailurePoint{"other text", "src/n.cpp", 7};
+    const std::vector<verdict::TestResult> results = {
+        untimed(result_of(passed, {}), 1500us), check, note,
+        untimed(result_of(bare, {OutcomeKind::Failed}), 1ms)};
+
+    const std::string copy = [&] {
+        auto junit = verdict::JunitFormatter(recording.context(options),
+                                             verdict::JunitFormatter::Detail::Copy);
+        verdict::RunSummary summary;
+        summary.total = results.size();
+        summary.failed = 3;
+        junit.run_start({results.size(), std::nullopt});
+        for (const verdict::TestResult& result : results) junit.test_result(result);
+        junit.run_end(summary);
+        return recording.text();
+    }();
+    EXPECT_EQ(copy,
+              declaration + suite_head(3, 4, 0) +
+                  R"(<testcase classname="integration" name="passes" time="0.0015"/>)"
+                  R"(<testcase classname="integration" name="fails_a_check" time="0.0025">)"
+                  R"(<failure message="assertion `left == right` failed" type="assert" )"
+                  R"(file="src/a&amp;b.cpp" line="41"/><system-out><![CDATA[report]]>&#xA;)"
+                  R"(<![CDATA[]]></system-out></testcase>)"
+                  R"(<testcase classname="integration" name="fails_with_note" time="0.003">)"
+                  R"(<failure message="text &lt;x&gt;" type="assert" file="src/n.cpp" line="7"/>)"
+                  R"(</testcase>)"
+                  R"(<testcase classname="integration" name="fails_elsewhere" time="0.001">)"
+                  R"(<failure type="assert"/></testcase>)" +
+                  suite_tail);
+    EXPECT_EQ(test_support::junit_schema_errors(copy), "");
+
+    const std::string format = document_of(results);
+    EXPECT_EQ(format, declaration + suite_head(3, 4, 0) +
+                          R"(<testcase classname="integration" name="passes" time="0"/>)"
+                          R"(<testcase classname="integration" name="fails_a_check" time="0">)"
+                          R"(<failure type="assert"/><system-out><![CDATA[report]]>&#xA;)"
+                          R"(<![CDATA[]]></system-out></testcase>)"
+                          R"(<testcase classname="integration" name="fails_with_note" time="0">)"
+                          R"(<failure message="text &lt;x&gt;" type="assert"/></testcase>)"
+                          R"(<testcase classname="integration" name="fails_elsewhere" time="0">)"
+                          R"(<failure type="assert"/></testcase>)" +
+                          suite_tail);
+}
+
 // The schema the documents are checked with holds them to the runner's shape.
 TEST(JunitSchema, RefusesDocumentsOfAnotherShape) {
     const std::string head =

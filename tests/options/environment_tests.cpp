@@ -239,3 +239,39 @@ TEST(ThreadCount, SettingThatIsNotAPositiveIntegerIsABadSetting) {
 
 }  // namespace
 }  // namespace verdict
+
+namespace verdict {
+namespace {
+
+TEST(TagSettings, SplitIntoWantedAndUnwantedTags) {
+    const struct {
+        std::optional<std::string> value;
+        std::vector<std::string> tags;
+        std::vector<std::string> skip_tags;
+    } cases[] = {
+        {std::nullopt, {}, {}},
+        {"", {}, {}},
+        {"db", {"db"}, {}},
+        {"db,net ~slow", {"db", "net"}, {"slow"}},
+        {" ,db,, ~ ~x,", {"db"}, {"x"}},
+        {"\xff", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const EnvLookup env = c.value ? fake_env({{"VERDICT_TAGS", *c.value}}) : fake_env({});
+        const Options options = options_of(parse({}, env));
+        EXPECT_EQ(options.tags, c.tags) << ::testing::PrintToString(c.value);
+        EXPECT_EQ(options.skip_tags, c.skip_tags) << ::testing::PrintToString(c.value);
+    }
+}
+
+TEST(TagSettings, ListingShowsTagsUnlessUnsetEmptyOrZero) {
+    const FlagCase cases[] = {{std::nullopt, false}, {"", false}, {"0", false}, {"1", true}};
+    for (const auto& [value, expected] : cases) {
+        const EnvLookup env = value ? fake_env({{"VERDICT_LIST_TAGS", *value}}) : fake_env({});
+        EXPECT_EQ(options_of(parse({}, env)).list_tags, expected)
+            << ::testing::PrintToString(value);
+    }
+}
+
+}  // namespace
+}  // namespace verdict

@@ -200,3 +200,43 @@ TEST(ShuffleTests, EmptyAndSingleLists) {
 }
 
 }  // namespace
+
+namespace verdict {
+namespace {
+
+TEST(SelectTests, TagsPickAnyOfTheWantedAndDropEveryUnwanted) {
+    TestDescriptor db = named("db_read");
+    db.tags = "db slow";
+    TestDescriptor net = named("net_ping");
+    net.tags = "net";
+    TestDescriptor both = named("sync");
+    both.tags = "db  net";
+    TestDescriptor prefix = named("dbx_only");
+    prefix.tags = "dbx";
+    const std::vector<TestDescriptor> tests = {db, net, both, prefix, named("untagged")};
+    const struct {
+        std::vector<std::string> tags;
+        std::vector<std::string> skip_tags;
+        std::vector<std::string_view> expected;
+    } cases[] = {
+        {{}, {}, {"db_read", "net_ping", "sync", "dbx_only", "untagged"}},
+        // A tag is a whole word: "db" is not the start of "dbx".
+        {{"db"}, {}, {"db_read", "sync"}},
+        {{"db", "net"}, {}, {"db_read", "net_ping", "sync"}},
+        {{}, {"slow"}, {"net_ping", "sync", "dbx_only", "untagged"}},
+        {{"db"}, {"net"}, {"db_read"}},
+        {{"nothing"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        options.tags = c.tags;
+        options.skip_tags = c.skip_tags;
+        const Selection selection = select_tests(tests, options);
+        EXPECT_EQ(names(selection.tests), c.expected)
+            << ::testing::PrintToString(c.tags) << " " << ::testing::PrintToString(c.skip_tags);
+        EXPECT_EQ(selection.filtered_out, tests.size() - c.expected.size());
+    }
+}
+
+}  // namespace
+}  // namespace verdict

@@ -63,6 +63,8 @@ struct TestDescriptor {
     bool compile_only = false;
     TestKind test_kind = TestKind::Unknown;
     TestBody body;
+    // Words that select the test and become CTest labels, separated by spaces.
+    std::string_view tags{};
 };
 
 }  // namespace verdict

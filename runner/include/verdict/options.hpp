@@ -51,6 +51,12 @@ struct Options {
     bool show_output = false;
     bool fail_fast = false;
     bool allow_unstable = false;
+    // VERDICT_TAGS: a test runs when it carries one of `tags` (when there are
+    // any) and none of `skip_tags`.
+    std::vector<std::string> tags;
+    std::vector<std::string> skip_tags;
+    // VERDICT_LIST_TAGS: a listing shows each test's tags.
+    bool list_tags = false;
 };
 
 }  // namespace verdict

@@ -60,6 +60,14 @@ bool register_typed_test(const TestDescriptor& test, std::string_view prefix,
 // that needs a main of its own (verdict::main provides one that calls this).
 void run_registered(int argc, const char* const* argv);
 
+// The same, returning the exit status (0, or 101 when a selected test failed)
+// instead of ending the process with a failed run, so that main can read
+// last_run_results() and decide. A command line the runner refuses, a run it
+// cannot report, or a run that --fail-fast stopped (its tests may still be
+// running) still ends the process with 101.
+[[nodiscard]] int run_all_tests(int argc, const char* const* argv);
+[[nodiscard]] int run_all_tests(std::vector<std::string> args);
+
 // For a main that takes flags of its own. Either it hands the runner the
 // arguments left for it (the program name first)...
 void run_registered(std::vector<std::string> args);

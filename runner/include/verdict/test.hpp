@@ -7,9 +7,11 @@
 //   VERDICT_TEST(name, verdict::should_panic()) { ... }        a test expected to fail
 //   VERDICT_TEST(name, verdict::should_panic("text")) { ... }  ... whose failure text contains "text"
 //   VERDICT_TEST(name, verdict::ignore("reason")) { ... }      run only with --ignored
+//   VERDICT_TEST(name, verdict::tags("slow db")) { ... }       tags that select it (VERDICT_TAGS)
 //   VERDICT_BENCH(name) { b.iter([] { ... }); }                a benchmark
 //   VERDICT_TABLE(name, rows) { ... row ... }                  a test per row: name::LABEL
-//   VERDICT_FIXTURE_TABLE(name, Fixture, rows) { ... row ... } the same, each row with a fixture
+//   VERDICT_FIXTURE_TABLE(name, Fixture, rows) { ... row ... } the same, each row with a fixture,
+//                                                               built from the row when it takes one
 //   VERDICT_FIXTURE_TEST(name, Fixture) { ... }                the body a member of a Fixture built for it
 // clang-format on
 //
@@ -53,6 +55,7 @@ struct Attributes {
     bool ignore = false;
     std::optional<std::string_view> ignore_message;
     ExpectedFailure expected_failure;
+    std::string_view tags;
 
     friend constexpr Attributes operator|(Attributes a, const Attributes& b) {
         if (b.ignore) {
@@ -60,6 +63,7 @@ struct Attributes {
             a.ignore_message = b.ignore_message;
         }
         if (b.expected_failure.expected()) a.expected_failure = b.expected_failure;
+        if (!b.tags.empty()) a.tags = b.tags;
         return a;
     }
 };
@@ -82,6 +86,29 @@ struct Attributes {
 [[nodiscard]] constexpr Attributes should_panic(std::string_view expected) {
     Attributes attributes;
     attributes.expected_failure = {ExpectedFailure::Mode::WithText, expected};
+    return attributes;
+}
+
+namespace detail {
+
+[[nodiscard]] constexpr bool tag_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
+}
+
+}  // namespace detail
+
+// The test's tags, separated by spaces: each of ASCII letters, digits, `_`,
+// `-` and `.`, so that it is a CTest label and a word of VERDICT_TAGS as it
+// stands. One call per test; a later one replaces it.
+[[nodiscard]] consteval Attributes tags(std::string_view words) {
+    for (const char c : words) {
+        if (c != ' ' && !detail::tag_character(c)) {
+            throw "a tag holds only ASCII letters, digits, `_`, `-` and `.`";
+        }
+    }
+    Attributes attributes;
+    attributes.tags = words;
     return attributes;
 }
 
@@ -149,6 +176,7 @@ struct Span {
         .compile_only = false,
         .test_kind = kind,
         .body = body,
+        .tags = attributes.tags,
     };
 }
 
@@ -229,7 +257,17 @@ template <class Test>
 BodyResult run_fixture_once(const void* row) {
     std::optional<Test> test;
     try {
-        test.emplace();
+        if constexpr (requires { typename Test::verdict_row; }) {
+            using Row = typename Test::verdict_row;
+            // A fixture that reads its row is built from it.
+            if constexpr (std::is_constructible_v<Test, const Row&>) {
+                test.emplace(*static_cast<const Row*>(row));
+            } else {
+                test.emplace();
+            }
+        } else {
+            test.emplace();
+        }
     } catch (const EndTest&) {
         throw;
     } catch (...) {
@@ -295,6 +333,7 @@ BodyResult run_fixture_row(const void* row) {
 #define VERDICT_FIXTURE_TABLE(name, Fixture, rows, ...)                                        \
     namespace {                                                                                \
     struct name##_fixture final : Fixture {                                                    \
+        using Fixture::Fixture;                                                                \
         static constexpr std::string_view verdict_fixture = #Fixture;                          \
         using verdict_row = ::verdict::detail::RowOf<decltype(rows)>;                          \
         void verdict_body(const verdict_row& row);                                             \

@@ -70,6 +70,16 @@ ScopedCapture::~ScopedCapture() {
     capture_lock = previous_lock_;
 }
 
+CaptureSuspended::CaptureSuspended() : previous_(capture_sink), previous_lock_(capture_lock) {
+    capture_sink = nullptr;
+    capture_lock = nullptr;
+}
+
+CaptureSuspended::~CaptureSuspended() {
+    capture_sink = previous_;
+    capture_lock = previous_lock_;
+}
+
 OutputBuffer* current_capture() {
     return capture_sink;
 }

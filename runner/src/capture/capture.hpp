@@ -23,6 +23,21 @@ class ScopedCapture {
     std::mutex* previous_lock_;
 };
 
+// While it lives, what the current thread writes goes to the process's
+// output again, as on a thread of no test: a listener's hook that runs on a
+// test's thread writes as the runner's report does, not into the test's output.
+class CaptureSuspended {
+  public:
+    CaptureSuspended();
+    ~CaptureSuspended();
+    CaptureSuspended(const CaptureSuspended&) = delete;
+    CaptureSuspended& operator=(const CaptureSuspended&) = delete;
+
+  private:
+    OutputBuffer* previous_;
+    std::mutex* previous_lock_;
+};
+
 // The current thread's capture buffer, or null when its output is not captured.
 [[nodiscard]] OutputBuffer* current_capture();
 

@@ -1,12 +1,16 @@
 #include "events/public_listener.hpp"
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "capture/capture.hpp"
 #include "events/kept_results.hpp"
+#include "failure/test_state.hpp"
+#include "verdict/check.hpp"
 #include "verdict/listener.hpp"
 
 namespace verdict {
@@ -16,12 +20,40 @@ namespace {
 // as the runs they serve are.
 struct UserListeners {
     std::vector<std::unique_ptr<TestListener>> listeners;
+    // Set: the format on standard output gives way to `console` (null: to nothing).
+    bool console_replaced = false;
+    std::unique_ptr<TestListener> console;
     KeptResults results;
+    // A listener of the run hears the events in this process; else the
+    // process runs tests for another's report (an isolated worker).
+    bool reporting = false;
+    // Hooks run on the pool's step and on test threads: this keeps them one
+    // at a time. Recursive, as fail_test in on_test_end tells of its failure.
+    std::recursive_mutex hearing;
 };
 
 UserListeners& user_listeners() {
     static UserListeners instance;
     return instance;
+}
+
+// Whether any hook of the user's is there to hear; set before the run, so
+// read without the lock.
+bool anyone_listening() {
+    const UserListeners& users = user_listeners();
+    return !users.listeners.empty() || users.console;
+}
+
+// Calls `hook` on the console replacement, then on every listener added, on
+// a test's thread: what they write is not the test's output.
+template <class Hook>
+void tell_all(Hook&& hook) {
+    if (!anyone_listening()) return;
+    UserListeners& users = user_listeners();
+    const std::lock_guard guard(users.hearing);
+    const CaptureSuspended listeners_write_plainly;
+    if (users.console) hook(*users.console);
+    for (const auto& listener : users.listeners) hook(*listener);
 }
 
 TestStatus status_of(OutcomeKind kind) {
@@ -55,46 +87,140 @@ std::optional<std::chrono::nanoseconds> duration_of(const TestResult& result) {
     return result.duration;
 }
 
+TestRecord record_of(const TestResult& result) {
+    return {std::string(result.test->name), status_of(result.outcome.kind), message_of(result),
+            result.output.str(), duration_of(result)};
+}
+
+RunCounts counts_of(const RunSummary& summary) {
+    return {summary.total,    summary.passed,       summary.failed,  summary.ignored,
+            summary.measured, summary.filtered_out, summary.run_time};
+}
+
+// The user's listeners, heard after every report; it keeps the run's results.
 class PublicListener final : public Listener {
   public:
     void run_start(const RunStart& start) override {
-        user_listeners().results.restart(start.test_count);
-        for (const auto& listener : user_listeners().listeners) listener->on_run_start(start);
+        UserListeners& users = user_listeners();
+        const std::lock_guard guard(users.hearing);
+        users.results.restart(start.test_count);
+        for (const auto& listener : users.listeners) listener->on_run_start(start);
     }
 
     void test_start(const TestDescriptor& test) override {
-        for (const auto& listener : user_listeners().listeners) listener->on_test_start(test.name);
+        UserListeners& users = user_listeners();
+        const std::lock_guard guard(users.hearing);
+        for (const auto& listener : users.listeners) listener->on_test_start(test.name);
     }
 
     void test_result(const TestResult& result) override {
-        const TestStatus status = status_of(result.outcome.kind);
-        std::string message = message_of(result);
-        const std::optional<std::chrono::nanoseconds> duration = duration_of(result);
         UserListeners& users = user_listeners();
+        const std::lock_guard guard(users.hearing);
         if (!users.listeners.empty()) {
-            const TestRecord record{std::string(result.test->name), status, message,
-                                    result.output.str(), duration};
+            const TestRecord record = record_of(result);
             for (const auto& listener : users.listeners) listener->on_test_result(record);
         }
-        users.results.add(result.test->name, status, std::move(message), result.output, duration);
+        users.results.add(result.test->name, status_of(result.outcome.kind), message_of(result),
+                          result.output, duration_of(result));
     }
 
     void run_end(const RunSummary& summary) override {
-        const RunCounts counts{summary.total,   summary.passed,   summary.failed,
-                               summary.ignored, summary.measured, summary.filtered_out,
-                               summary.run_time};
-        for (const auto& listener : user_listeners().listeners) listener->on_run_end(counts);
+        UserListeners& users = user_listeners();
+        const std::lock_guard guard(users.hearing);
+        const RunCounts counts = counts_of(summary);
+        for (const auto& listener : users.listeners) listener->on_run_end(counts);
     }
+};
+
+// The user's report in place of the format on standard output: heard first.
+class ConsoleReplacement final : public Listener {
+  public:
+    explicit ConsoleReplacement(TestListener& report) : report_(report) {}
+
+    void run_start(const RunStart& start) override {
+        const std::lock_guard guard(user_listeners().hearing);
+        report_.on_run_start(start);
+    }
+
+    void test_start(const TestDescriptor& test) override {
+        const std::lock_guard guard(user_listeners().hearing);
+        report_.on_test_start(test.name);
+    }
+
+    void test_result(const TestResult& result) override {
+        const std::lock_guard guard(user_listeners().hearing);
+        report_.on_test_result(record_of(result));
+    }
+
+    void run_end(const RunSummary& summary) override {
+        const std::lock_guard guard(user_listeners().hearing);
+        report_.on_run_end(counts_of(summary));
+    }
+
+  private:
+    TestListener& report_;
+};
+
+// Set while a thread tells of a failed check: a check that fails inside
+// on_check_failed is reported, but not told again.
+thread_local bool telling_check_failure = false;
+
+class TellingCheckFailure {
+  public:
+    TellingCheckFailure() { telling_check_failure = true; }
+    ~TellingCheckFailure() { telling_check_failure = false; }
+    TellingCheckFailure(const TellingCheckFailure&) = delete;
+    TellingCheckFailure& operator=(const TellingCheckFailure&) = delete;
 };
 
 }  // namespace
 
 std::unique_ptr<Listener> make_public_listener() {
+    user_listeners().reporting = true;
     return std::make_unique<PublicListener>();
+}
+
+bool console_report_replaced() {
+    return user_listeners().console_replaced;
+}
+
+std::unique_ptr<Listener> make_console_replacement() {
+    UserListeners& users = user_listeners();
+    if (!users.console) return nullptr;
+    return std::make_unique<ConsoleReplacement>(*users.console);
+}
+
+void tell_test_start_for_worker(const TestDescriptor& test) {
+    if (user_listeners().reporting) return;
+    tell_all([&](TestListener& listener) { listener.on_test_start(test.name); });
+}
+
+void tell_test_end(const TestDescriptor& test) {
+    tell_all([&](TestListener& listener) { listener.on_test_end(test.name); });
+}
+
+void tell_check_failed(std::string_view test, std::string_view message, SourcePosition where) {
+    // A flood of failures costs nothing more when no one listens.
+    if (telling_check_failure || !anyone_listening()) return;
+    const TellingCheckFailure telling;
+    const CheckFailure failure{std::string(test), std::string(message), std::string(where.file),
+                               where.line, where.column};
+    tell_all([&](TestListener& listener) { listener.on_check_failed(failure); });
 }
 
 void add_listener(std::unique_ptr<TestListener> listener) {
     if (listener) user_listeners().listeners.push_back(std::move(listener));
+}
+
+void set_console_report(std::unique_ptr<TestListener> report) {
+    UserListeners& users = user_listeners();
+    users.console_replaced = true;
+    users.console = std::move(report);
+}
+
+void fail_test(std::string_view message) {
+    const TestState* test = detail::current_test();
+    record_check_failure(message, test != nullptr ? test->position() : SourcePosition{});
 }
 
 std::vector<TestRecord> last_run_results() {

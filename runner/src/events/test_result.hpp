@@ -5,6 +5,7 @@
 
 #include "capture/output_buffer.hpp"
 #include "events/outcome.hpp"
+#include "failure/failure_point.hpp"
 #include "verdict/descriptor.hpp"
 
 namespace verdict {
@@ -21,6 +22,8 @@ struct TestResult {
     // How long the test ran, measured whether or not the run times tests;
     // none for a test that never ran.
     std::optional<std::chrono::nanoseconds> duration;
+    // The first failed check, in a test run in this process.
+    std::optional<FailurePoint> failure{};
 };
 
 }  // namespace verdict

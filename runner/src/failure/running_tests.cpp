@@ -1,12 +1,6 @@
 #include "failure/running_tests.hpp"
 
-#include <dlfcn.h>
-#include <pthread.h>
-#include <signal.h>
-
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -14,6 +8,8 @@
 #include <vector>
 
 #include "capture/capture.hpp"
+#include "platform/fault.hpp"
+#include "platform/thread_start.hpp"
 #include "verdict/thread.hpp"
 
 namespace verdict {
@@ -69,40 +65,16 @@ Slot* new_slot() noexcept {
     }
 }
 
-void note_stack_bounds() noexcept {
-    pthread_attr_t attributes;
-    if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return;
-    void* low = nullptr;
-    std::size_t size = 0;
-    if (::pthread_attr_getstack(&attributes, &low, &size) == 0) {
-        stack_low = static_cast<const std::byte*>(low);
-    }
-    ::pthread_attr_destroy(&attributes);
-}
-
-// A thread's slot and alternate signal stack, held until the thread ends.
+// A thread's slot and fault stack, held until the thread ends.
 class ThreadSetup {
   public:
     ThreadSetup() noexcept {
         own_slot = reuse_free_slot();
         if (own_slot == nullptr) own_slot = new_slot();
-        note_stack_bounds();
-        const std::size_t size =
-            std::max<std::size_t>(64 * 1024, static_cast<std::size_t>(MINSIGSTKSZ));
-        stack_.reset(new (std::nothrow) std::byte[size]);
-        if (!stack_) return;
-        const stack_t alternate{stack_.get(), 0, size};
-        if (::sigaltstack(&alternate, &replaced_) != 0) stack_.reset();
+        stack_low = static_cast<const std::byte*>(platform::current_stack_low());
     }
 
     ~ThreadSetup() {
-        if (stack_) {
-            // Only a stack still ours is given back; a sanitizer may have its own.
-            stack_t current{};
-            if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == stack_.get()) {
-                static_cast<void>(::sigaltstack(&replaced_, nullptr));
-            }
-        }
         // The slot is free for another thread, but stays this thread's to
         // read: an exit ends this thread's thread-locals before the exit
         // hooks name the running tests.
@@ -113,8 +85,7 @@ class ThreadSetup {
     ThreadSetup& operator=(const ThreadSetup&) = delete;
 
   private:
-    std::unique_ptr<std::byte[]> stack_;
-    stack_t replaced_{};
+    const platform::FaultStack stack_;
 };
 
 // Marks the calling thread as running `name` until `leave`.
@@ -204,43 +175,9 @@ TestWorker::~TestWorker() {
 
 }  // namespace detail
 
-namespace {
-
-// What a thread started through the definition below runs.
-struct ThreadStart {
-    void* (*function)(void*);
-    void* argument;
-};
-
-void* with_signal_stack(void* context) {
-    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(context));
-    const ThreadStart run = *start;
-    start.reset();
+// Every thread the process starts gets its fault stack first.
+void platform::on_thread_start() noexcept {
     prepare_thread_for_signals();
-    return run.function(run.argument);
 }
-
-}  // namespace
 
 }  // namespace verdict
-
-// Every thread the process starts, a test's std::thread or a pool of the code
-// under test, gets its alternate signal stack first: without one, a stack
-// overflow there ends the process before any handler can say a word. This
-// definition comes first among the process's and hands to the next one.
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
-                              void* (*function)(void*), void* argument) {
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const auto next_create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
-    if (next_create == nullptr) return EAGAIN;
-    std::unique_ptr<verdict::ThreadStart> start;
-    try {
-        // Through the program's own operator new, which may be replaced.
-        start = std::make_unique<verdict::ThreadStart>(function, argument);
-    } catch (const std::bad_alloc&) {
-        return next_create(thread, attributes, function, argument);
-    }
-    const int error = next_create(thread, attributes, verdict::with_signal_stack, start.get());
-    if (error == 0) static_cast<void>(start.release());
-    return error;
-}

@@ -34,7 +34,7 @@ void for_each_running(void (*visit)(const RunningView&, void*), void* context) n
 // the thread started): a handler can only count them.
 [[nodiscard]] std::size_t unnamed_running_tests() noexcept;
 
-// Gives the calling thread its slot and an alternate signal stack, so that a
+// Gives the calling thread its slot and a fault stack, so that a
 // stack overflow reaches the handler too; both last until the thread ends.
 // Idempotent, and done by the first RunningTest of a thread.
 void prepare_thread_for_signals() noexcept;

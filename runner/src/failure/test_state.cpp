@@ -20,12 +20,22 @@ thread_local TestState* current_state = nullptr;
 
 std::atomic<std::size_t> stray_failures{0};
 
+std::atomic<CheckFailureHook> check_failure_hook{nullptr};
+
 // A check failed in this forked child.
 std::atomic<bool> child_failed{false};
 
 constexpr int child_failure_status = 101;
 
 // Marks the current test, or counts against the run on a thread of no test.
+void mark_at(std::string_view text, SourcePosition where) {
+    if (current_state != nullptr) {
+        current_state->mark_failed_at(text, where);
+    } else {
+        stray_failures.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
 void mark(std::optional<std::string_view> text, std::string_view type = {}) {
     if (current_state != nullptr) {
         current_state->mark_failed(text, type);
@@ -107,6 +117,25 @@ void TestState::mark_failed(std::optional<std::string_view> text, std::string_vi
     failed_ = true;
 }
 
+void TestState::mark_failed_at(std::string_view text, SourcePosition where) {
+    const std::lock_guard guard(lock_);
+    if (failed_) return;
+    payload_text_.emplace(text);
+    payload_type_ = {};
+    failed_ = true;
+    try {
+        first_failure_.emplace(
+            FailurePoint{std::string(text), std::string(where.file), where.line});
+    } catch (const std::bad_alloc&) {
+        // Only the JUnit copy's detail is lost; the test still fails.
+    }
+}
+
+std::optional<FailurePoint> TestState::first_failure() const {
+    const std::lock_guard guard(lock_);
+    return first_failure_;
+}
+
 void TestState::mark_skipped(std::string_view reason) {
     const std::lock_guard guard(lock_);
     if (!skip_reason_) skip_reason_.emplace(reason);
@@ -146,8 +175,21 @@ void record_check_failure(std::string_view message, SourcePosition where) {
         report_in_forked_child(message, where);
         return;
     }
-    mark(message);
+    mark_at(message, where);
+    // A listener's hook suspends the capture; the report is the test's still.
+    std::optional<ScopedCapture> into_test;
+    if (current_state != nullptr && current_state->capture() != nullptr &&
+        current_capture() == nullptr) {
+        into_test.emplace(*current_state->capture(), &current_state->capture_lock());
+    }
     report_failure(message, where);
+    into_test.reset();
+    const CheckFailureHook hook = check_failure_hook.load(std::memory_order_acquire);
+    if (hook != nullptr && current_state != nullptr) hook(current_state->name(), message, where);
+}
+
+void set_check_failure_hook(CheckFailureHook hook) noexcept {
+    check_failure_hook.store(hook, std::memory_order_release);
 }
 
 void record_current_exception(SourcePosition where) {
@@ -161,7 +203,7 @@ void record_current_exception(SourcePosition where) {
         if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) release_memory_reserve();
         const std::optional<std::string_view> text = what_text(error);
         if (!text) return record_value_that_is_not_text(where);
-        or_out_of_memory([&] { mark(*text); });
+        or_out_of_memory([&] { mark_at(*text, where); });
         report_failure(*text, where);
     } catch (...) {
         record_value_that_is_not_text(where);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "capture/capture.hpp"
+#include "failure/failure_point.hpp"
 #include "failure/report.hpp"
 #include "verdict/source_position.hpp"
 #include "verdict/thread.hpp"
@@ -18,14 +19,16 @@ namespace verdict {
 class TestState {
   public:
     // `capture` is null when the test's output is not captured.
-    TestState(OutputBuffer* capture, SourcePosition test_position)
-        : capture_(capture), position_(test_position) {}
+    TestState(OutputBuffer* capture, SourcePosition test_position, std::string_view name = {})
+        : capture_(capture), position_(test_position), name_(name) {}
     TestState(const TestState&) = delete;
     TestState& operator=(const TestState&) = delete;
 
     // Marks the test failed. The first failure's text is the test's payload;
     // an absent text is a payload that is not text, of type `type`.
     void mark_failed(std::optional<std::string_view> text, std::string_view type = {});
+    // The same, remembering where the failure was found.
+    void mark_failed_at(std::string_view text, SourcePosition where);
     void mark_skipped(std::string_view reason);
 
     [[nodiscard]] bool failed() const;
@@ -33,10 +36,13 @@ class TestState {
     [[nodiscard]] std::optional<std::string> payload_text() const;
     [[nodiscard]] std::string payload_type() const;
     [[nodiscard]] std::optional<std::string> skip_reason() const;
+    // The first failure, when it had a text and a place.
+    [[nodiscard]] std::optional<FailurePoint> first_failure() const;
 
     [[nodiscard]] OutputBuffer* capture() const { return capture_; }
     [[nodiscard]] std::mutex& capture_lock() { return capture_lock_; }
     [[nodiscard]] SourcePosition position() const { return position_; }
+    [[nodiscard]] std::string_view name() const { return name_; }
 
   private:
     mutable std::mutex lock_;
@@ -44,9 +50,11 @@ class TestState {
     std::optional<std::string> payload_text_;
     std::string payload_type_;
     std::optional<std::string> skip_reason_;
+    std::optional<FailurePoint> first_failure_;
     OutputBuffer* capture_;
     std::mutex capture_lock_;
     SourcePosition position_;
+    std::string_view name_;
 };
 
 // While it lives, the calling thread works for `state`'s test: its checks mark
@@ -69,6 +77,12 @@ class ScopedTestState {
 // Marks the current test failed with the text of a failed check (or counts
 // against the run on a thread of no test) and writes its report.
 void record_check_failure(std::string_view message, SourcePosition where);
+
+// Told of each failed check of a test, on the thread that found it, after its
+// report is written. Set once, before any test starts.
+using CheckFailureHook = void (*)(std::string_view test, std::string_view message,
+                                  SourcePosition where);
+void set_check_failure_hook(CheckFailureHook hook) noexcept;
 
 // Records the exception being handled as a failure of the current test (or of
 // the run, on a thread that works for no test), with its report. A failed

@@ -38,6 +38,12 @@ void ConsoleFormatter::timeout(const TestDescriptor& test) {
 void ConsoleFormatter::list_test(const TestDescriptor& test, ListedKind kind) {
     std::string line(test.name);
     line += kind == ListedKind::Test ? ": test\n" : ": benchmark\n";
+    // On a line of its own, which no test's line can be mistaken for.
+    if (options().list_tags && !test.tags.empty()) {
+        line += "    tags: ";
+        line += test.tags;
+        line += '\n';
+    }
     out().write(line);
 }
 

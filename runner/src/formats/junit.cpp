@@ -66,6 +66,10 @@ bool shows_output(OutcomeKind kind, bool show_successes) {
     return false;
 }
 
+std::string_view first_line(std::string_view text) {
+    return text.substr(0, text.find('\n'));
+}
+
 }  // namespace
 
 void JunitFormatter::run_start(const RunStart&) {
@@ -76,8 +80,11 @@ void JunitFormatter::run_start(const RunStart&) {
 void JunitFormatter::test_result(const TestResult& result) {
     const OutcomeKind kind = result.outcome.kind;
     if (kind == OutcomeKind::Ignored) return;
-    Case test_case{
-        result.test, kind, {}, result.exec_time.value_or(std::chrono::nanoseconds{0}), {}};
+    // The copy shows how long every test took, timed or not.
+    const std::optional<std::chrono::nanoseconds> time =
+        detail_ == Detail::Copy ? result.duration : result.exec_time;
+    Case test_case{result.test, kind, {}, time.value_or(std::chrono::nanoseconds{0}), {}};
+    if (detail_ == Detail::Copy && result.outcome.failed()) test_case.failure = result.failure;
     if (kind == OutcomeKind::Bench) {
         test_case.time = std::chrono::nanoseconds(result.outcome.bench.total_ns);
     }
@@ -145,6 +152,26 @@ void JunitFormatter::write_character_data(OutputBuffer& output) {
     document_.write(piece);
 }
 
+void JunitFormatter::write_failure(const Case& test_case) {
+    const bool noted = test_case.kind == OutcomeKind::FailedWithNote;
+    if (!test_case.failure) {
+        if (noted) {
+            document_.empty_element("failure", {{"message", test_case.note}, {"type", "assert"}});
+        } else {
+            document_.empty_element("failure", {{"type", "assert"}});
+        }
+        return;
+    }
+    // A viewer shows one line; the whole report is in the case's output.
+    const FailurePoint& failure = *test_case.failure;
+    const std::string_view message =
+        noted ? std::string_view(test_case.note) : first_line(failure.text);
+    const std::string line = std::to_string(failure.line);
+    document_.empty_element(
+        "failure",
+        {{"message", message}, {"type", "assert"}, {"file", failure.file}, {"line", line}});
+}
+
 void JunitFormatter::write_case(Case& test_case) {
     const CaseName names = case_name_of(*test_case.test);
     std::string bench_class;
@@ -171,15 +198,9 @@ void JunitFormatter::write_case(Case& test_case) {
             document_.element("testcase", attributes, system_out);
             return;
         case OutcomeKind::Failed:
-            document_.element("testcase", attributes, [&] {
-                document_.empty_element("failure", {{"type", "assert"}});
-                system_out();
-            });
-            return;
         case OutcomeKind::FailedWithNote:
             document_.element("testcase", attributes, [&] {
-                document_.empty_element("failure",
-                                        {{"message", test_case.note}, {"type", "assert"}});
+                write_failure(test_case);
                 system_out();
             });
             return;

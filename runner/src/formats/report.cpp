@@ -71,12 +71,16 @@ void Report::start_run(const EngineSettings& engine, std::size_t threads,
         console ? Sink(platform::standard_output(), *console) : Sink(platform::standard_output()),
         &options_, Colours(std::move(palette)), threads == 1,
         benchmark_name_width(options_, selection)};
-    listeners_.add(make_format(context, false));
+    if (!console_report_replaced()) {
+        listeners_.add(make_format(context, false));
+    } else if (std::unique_ptr<Listener> replacement = make_console_replacement()) {
+        listeners_.add(std::move(replacement));
+    }
     if (engine.xml_output_file) {
         xml_copy_.emplace(*engine.xml_output_file);
         FormatContext xml_context = context;
         xml_context.out = xml_copy_->sink();
-        listeners_.add(std::make_unique<JunitFormatter>(xml_context));
+        listeners_.add(std::make_unique<JunitFormatter>(xml_context, JunitFormatter::Detail::Copy));
     }
     if (log_) listeners_.add(std::make_unique<LogFormatter>(log_->sink()));
     // The user's listeners hear each event after every report has.

@@ -207,6 +207,7 @@ ParseResult parse_command_line(std::span<const std::string> args, const EnvLooku
         }
     }
     fill_plain_options(std::move(parsed), options);
+    read_tag_settings(env, options);
     return options;
 }
 

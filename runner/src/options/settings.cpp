@@ -35,6 +35,24 @@ namespace {
 
 }  // namespace
 
+void read_tag_settings(const EnvLookup& env, Options& options) {
+    if (const std::optional<std::string> value = read_text(env, tags_setting)) {
+        std::string_view rest = *value;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find_first_of(", ");
+            const std::string_view word = rest.substr(0, end);
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            if (word.starts_with('~')) {
+                if (word.size() > 1) options.skip_tags.emplace_back(word.substr(1));
+            } else if (!word.empty()) {
+                options.tags.emplace_back(word);
+            }
+        }
+    }
+    const std::optional<std::string> list = read_text(env, list_tags_setting);
+    options.list_tags = list && !list->empty() && *list != "0";
+}
+
 std::variant<TimeLimit, BadSetting> read_time_limit(const EnvLookup& env, std::string_view setting,
                                                     TimeLimit fallback) {
     const std::optional<std::string> value = read_text(env, setting);

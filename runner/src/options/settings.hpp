@@ -21,6 +21,8 @@ inline constexpr std::string_view integration_time_setting = "VERDICT_TEST_TIME_
 inline constexpr std::string_view example_time_setting = "VERDICT_TEST_TIME_EXAMPLE";
 inline constexpr std::string_view unstable_setting = "VERDICT_UNSTABLE";
 inline constexpr std::string_view backtrace_setting = "VERDICT_BACKTRACE";
+inline constexpr std::string_view tags_setting = "VERDICT_TAGS";
+inline constexpr std::string_view list_tags_setting = "VERDICT_LIST_TAGS";
 
 enum class BacktraceStyle { Off, Short, Full };
 
@@ -41,6 +43,11 @@ enum class BacktraceStyle { Off, Short, Full };
 // The seed setting; absent when it is unset.
 [[nodiscard]] std::variant<std::optional<std::uint64_t>, BadSetting> read_shuffle_seed(
     const EnvLookup& env);
+
+// VERDICT_TAGS, words separated by commas or spaces: a word is a tag a test
+// must carry one of, or with a leading `~` one it must not carry. And
+// VERDICT_LIST_TAGS, set and not "0". Unset, or not valid UTF-8: no tags.
+void read_tag_settings(const EnvLookup& env, Options& options);
 
 // Thread count: options.test_threads, else VERDICT_TEST_THREADS (unset or not
 // valid UTF-8: fall back), else `hardware` (0 means unknown -> 1).

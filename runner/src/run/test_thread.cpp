@@ -3,6 +3,7 @@
 #include <new>
 #include <variant>
 
+#include "events/public_listener.hpp"
 #include "failure/memory_reserve.hpp"
 #include "failure/report.hpp"
 #include "failure/terminate.hpp"
@@ -41,7 +42,7 @@ void run_body(const TestDescriptor& test, Bencher& bencher, TestState& state) {
                        test.body);
         if (in_forked_child()) leave_forked_child(!result.ok());
         if (result.ok()) return;
-        state.mark_failed(*result.failure);
+        state.mark_failed_at(*result.failure, position_of(test));
         report_failure(*result.failure, position_of(test));
     } catch (...) {
         record_current_exception(position_of(test));
@@ -61,9 +62,13 @@ class TestRun {
           flags_(flags),
           measure_(flags.bench_as_bench && is_benchmark(test.body)),
           bencher_(measure_ ? Bencher::Mode::Measure : Bencher::Mode::Once),
-          state_(flags.capture ? &result_.output : nullptr, position_of(test)) {}
+          state_(flags.capture ? &result_.output : nullptr, position_of(test), test.name) {}
 
-    void body() { run_body(test_, bencher_, state_); }
+    void body() {
+        tell_listeners(&tell_test_start_for_worker);
+        run_body(test_, bencher_, state_);
+        tell_listeners(&tell_test_end);
+    }
     [[nodiscard]] TestState& state() { return state_; }
     [[nodiscard]] const TestDescriptor& test() const { return test_; }
     [[nodiscard]] std::chrono::nanoseconds since_start() const { return Clock::now() - start_; }
@@ -73,6 +78,7 @@ class TestRun {
         const BodyEnd end = end_of(state_);
         const std::chrono::nanoseconds elapsed = since_start();
         result_.duration = elapsed;
+        if (end.failed) result_.failure = state_.first_failure();
         if (measure_ && !end.failed) {
             result_.outcome = {OutcomeKind::Bench, {}, bencher_.summary()};
             return std::move(result_);
@@ -92,6 +98,16 @@ class TestRun {
     }
 
   private:
+    // A listener's hook on the test's thread may fail the test, as a check
+    // in the body would.
+    void tell_listeners(void (*tell)(const TestDescriptor&)) {
+        try {
+            tell(test_);
+        } catch (...) {
+            record_current_exception(position_of(test_));
+        }
+    }
+
     const TestDescriptor& test_;
     RunFlags flags_;
     TestResult result_{&test_, {}, std::nullopt, {}, std::nullopt};

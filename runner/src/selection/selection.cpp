@@ -19,10 +19,26 @@ bool matches_any(std::string_view name, const std::vector<std::string>& filters,
                        [&](const std::string& filter) { return matches(name, filter, exact); });
 }
 
+bool has_tag(std::string_view tags, std::string_view tag) {
+    while (!tags.empty()) {
+        const std::size_t end = tags.find(' ');
+        if (tags.substr(0, end) == tag) return true;
+        tags.remove_prefix(end == std::string_view::npos ? tags.size() : end + 1);
+    }
+    return false;
+}
+
+bool has_any_tag(std::string_view tags, const std::vector<std::string>& wanted) {
+    return std::any_of(wanted.begin(), wanted.end(),
+                       [&](const std::string& tag) { return has_tag(tags, tag); });
+}
+
 bool selected(const TestDescriptor& test, const Options& options) {
     if (!options.filters.empty() && !matches_any(test.name, options.filters, options.exact)) {
         return false;
     }
+    if (!options.tags.empty() && !has_any_tag(test.tags, options.tags)) return false;
+    if (has_any_tag(test.tags, options.skip_tags)) return false;
     if (matches_any(test.name, options.skip, options.exact)) return false;
     if (options.exclude_should_panic && test.expected_failure.expected()) return false;
     return options.run_ignored != RunIgnored::Only || test.ignore;

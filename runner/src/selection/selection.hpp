@@ -15,8 +15,8 @@ struct Selection {
     std::size_t filtered_out = 0;       // registered tests not selected
 };
 
-// The tests a run or a listing takes: filters, skip filters, the exclusion of
-// tests expected to fail and the ignored handling, in that order.
+// The tests a run or a listing takes: filters, tags, skip filters, the
+// exclusion of tests expected to fail and the ignored handling, in that order.
 [[nodiscard]] Selection select_tests(std::span<const TestDescriptor> registered,
                                      const Options& options);
 
