@@ -109,6 +109,11 @@ set(VERDICT_LINUX_SOURCES
     src/platform/thread_linux.cpp
     src/platform/thread_start_linux.cpp)
 
+# Linux backtraces built without libdw's headers (runner/CMakeLists.txt swaps
+# it for backtrace_linux.cpp): names from the dynamic symbol table, no lines.
+set(VERDICT_PLAIN_BACKTRACE_SOURCES
+    src/platform/backtrace_plain_posix.cpp)
+
 # Windows (MinGW-w64): the Win32 forms of the facilities ported so far.
 set(VERDICT_WINDOWS_SOURCES
     src/platform/file_windows.cpp

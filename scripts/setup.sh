@@ -11,7 +11,7 @@
 #   format clang-format 16, which the sources are formatted with (scripts/format.sh)
 set -euo pipefail
 stage=${1:-test}
-packages=(cmake ninja-build g++ libutf8proc-dev libdw-dev)
+packages=(cmake ninja-build pkg-config g++ libutf8proc-dev libdw-dev)
 case $stage in
     build) ;;
     format) packages=(clang-format-16) ;;

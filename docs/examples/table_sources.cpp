@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "verdict/generators.hpp"
@@ -53,3 +54,20 @@ VERDICT_TABLE(padded, verdict::product(verdict::bools(), verdict::values(1, 10))
     const std::string text = std::to_string(count) + (pad ? " " : "");
     VERDICT_CHECK_GE(text.size(), std::size_t{1});
 }
+
+// Rows defined after their table, declared before it with their size.
+namespace {
+struct Depot {
+    std::string_view label;
+    int doors;
+};
+extern const Depot depots[2];
+}  // namespace
+
+VERDICT_TABLE(depot_doors, depots) {
+    VERDICT_CHECK_GT(row.doors, 0);
+}
+
+namespace {
+const Depot depots[2] = {{"north", 4}, {"south", 2}};
+}  // namespace

@@ -60,6 +60,17 @@ class FlushOnReturn {
     exit_with_errors(line);
 }
 
+// The console formats keep the warning's own bytes; a machine-readable report
+// would stop being JSON or XML with it at its head.
+void warn_of_log_file(Format format) {
+    constexpr std::string_view warning = "warning: `--logfile` is deprecated";
+    if (format == Format::Json || format == Format::Junit) {
+        Sink(platform::standard_error()).write(std::string(warning) + "\n");
+    } else {
+        Sink(platform::standard_output()).write(warning);
+    }
+}
+
 std::uint64_t clock_seed() {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
@@ -89,14 +100,16 @@ std::optional<std::uint64_t> shuffle_seed(const Options& options) {
     return options.shuffle_seed ? *options.shuffle_seed : clock_seed();
 }
 
-// The options of this run, from the preset or else the command line; nothing
-// once the help asked for is written. A refused command line ends the process.
-std::optional<Options> parse(const std::vector<std::string>& args, std::optional<Options> preset) {
+// The options of this run, from the preset or else the command line as the
+// entry reads it; nothing once the help asked for is written. A refused
+// command line ends the process.
+std::optional<Options> parse(const std::vector<std::string>& args, std::optional<Options> preset,
+                             EntryKind entry) {
     if (preset) return preset;
-    ParseResult parsed = parse_command_line(args, process_environment());
+    ParseResult parsed = parse_command_line(args, process_environment(), entry);
     if (auto* help = std::get_if<HelpRequested>(&parsed)) {
         try {
-            Sink(platform::standard_output()).write(help_text(help->program_name));
+            Sink(platform::standard_output()).write(help_text(help->program_name, entry));
         } catch (const OutputError& error) {
             reject(std::string("io error when listing tests: ") + error.what());
         }
@@ -165,8 +178,8 @@ enum class RunEnd { Passed, Failed };
 
 // The entry's body: a failed run is returned; everything else that ends
 // the run early (a refused command line, a report it cannot write) ends the
-// process.
-RunEnd run_entry(std::vector<std::string> args, std::vector<TestDescriptor> tests,
+// process. The entry kind decides how the command line reads.
+RunEnd run_entry(EntryKind entry, std::vector<std::string> args, std::vector<TestDescriptor> tests,
                  std::optional<Options> preset) {
     platform::keep_pipe_signal_blocked();
     const FlushOnReturn flush;
@@ -178,15 +191,14 @@ RunEnd run_entry(std::vector<std::string> args, std::vector<TestDescriptor> test
     // must not, for a test that ran out of memory.
     static_cast<void>(backtrace_style());
 
-    const std::optional<Options> parsed = parse(args, std::move(preset));
+    const std::optional<Options> parsed = parse(args, std::move(preset), entry);
     if (!parsed) return RunEnd::Passed;
     const Options& options = *parsed;
     isolation::take_role(args, options, tests);
     const EngineSettings engine = engine_settings();
 
     try {
-        if (options.logfile)
-            Sink(platform::standard_output()).write("warning: `--logfile` is deprecated");
+        if (options.logfile) warn_of_log_file(options.format);
         const bool passed = list_or_run(options, tests, engine);
         // Failed checks on threads that work for no test fail the run; their
         // reports went to standard error as they happened.
@@ -206,13 +218,19 @@ RunEnd run_entry(std::vector<std::string> args, std::vector<TestDescriptor> test
     }
 }
 
+// The entries that end the process when a selected test failed.
+void run_to_the_end(EntryKind entry, std::vector<std::string> args,
+                    std::vector<TestDescriptor> tests, std::optional<Options> preset) {
+    if (run_entry(entry, std::move(args), std::move(tests), std::move(preset)) == RunEnd::Failed) {
+        exit_failed();
+    }
+}
+
 }  // namespace
 
 void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
                std::optional<Options> preset) {
-    if (run_entry(std::move(args), std::move(tests), std::move(preset)) == RunEnd::Failed) {
-        exit_failed();
-    }
+    run_to_the_end(EntryKind::FixedList, std::move(args), std::move(tests), std::move(preset));
 }
 
 void test_main_static(int argc, const char* const* argv,
@@ -242,7 +260,7 @@ void run_registered(int argc, const char* const* argv) {
 }
 
 void run_registered(std::vector<std::string> args) {
-    test_main(std::move(args), registered_tests(), std::nullopt);
+    run_to_the_end(EntryKind::Adopter, std::move(args), registered_tests(), std::nullopt);
 }
 
 int run_all_tests(int argc, const char* const* argv) {
@@ -250,7 +268,8 @@ int run_all_tests(int argc, const char* const* argv) {
 }
 
 int run_all_tests(std::vector<std::string> args) {
-    const RunEnd end = run_entry(std::move(args), registered_tests(), std::nullopt);
+    const RunEnd end =
+        run_entry(EntryKind::Adopter, std::move(args), registered_tests(), std::nullopt);
     return end == RunEnd::Passed ? 0 : failure_status;
 }
 

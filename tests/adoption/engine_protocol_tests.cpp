@@ -15,12 +15,16 @@
 
 #include "junit_schema.hpp"
 #include "process.hpp"
+#include "read_file.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::contains;
 using test_support::lines_of;
+using test_support::read_file;
+using test_support::ScratchDir;
 
 const std::string suite = SUITE_PATH;
 const std::vector<std::string> registered{"alpha", "bravo",   "charlie", "delta",
@@ -76,33 +80,6 @@ std::string without_times(const std::string& text) {
     static const std::regex thread_id(R"(\(\d+\) panicked)");
     return std::regex_replace(std::regex_replace(text, seconds, "<time>"), thread_id,
                               "(<id>) panicked");
-}
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "engine-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    [[nodiscard]] std::string file(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
 }
 
 struct ShardCase {
@@ -172,8 +149,8 @@ TEST(Sharding, ListingShowsWhatTheShardRuns) {
 TEST(Sharding, StatusFileIsCreatedOrItsTimeUpdated) {
     for (const bool exists_before : {false, true}) {
         SCOPED_TRACE(exists_before ? "existing file" : "no file");
-        const TempDir dir;
-        const std::string status = dir.file("shard-status");
+        const ScratchDir dir;
+        const std::string status = dir.path("shard-status");
         if (exists_before) {
             std::ofstream(status) << "kept";
             const timeval long_ago[2] = {{1000, 0}, {1000, 0}};
@@ -204,8 +181,8 @@ TEST(XmlOutputFile, HoldsAValidJunitCopyWhateverTheConsoleShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const TempDir dir;
-        const std::string xml = dir.file("test.xml");
+        const ScratchDir dir;
+        const std::string xml = dir.path("test.xml");
         test_support::ProcessOptions plain = sharded(1, 2);
         plain.env["SHARD_SUITE_FAIL"] = "1";
         plain.env["VERDICT_UNSTABLE"] = "1";
@@ -230,8 +207,8 @@ TEST(XmlOutputFile, HoldsAValidJunitCopyWhateverTheConsoleShows) {
 // What a CI viewer shows of the copy: the failure's first line and place, and
 // how long each test took, though the console does not time them.
 TEST(XmlOutputFile, CarriesTheFailureAndEveryTestsTimeForACiViewer) {
-    const TempDir dir;
-    const std::string xml = dir.file("test.xml");
+    const ScratchDir dir;
+    const std::string xml = dir.path("test.xml");
     test_support::ProcessOptions options = clean_options();
     options.env["SHARD_SUITE_FAIL"] = "1";
     options.env["XML_OUTPUT_FILE"] = xml;
@@ -267,8 +244,8 @@ TEST(PrematureExitFile, IsGoneAfterARunThatEndsNormallyOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const TempDir dir;
-        const std::string marker = dir.file("premature-exit");
+        const ScratchDir dir;
+        const std::string marker = dir.path("premature-exit");
         test_support::ProcessOptions options = clean_options();
         options.env["TEST_PREMATURE_EXIT_FILE"] = marker;
         if (c.setting) options.env[*c.setting] = "1";
@@ -279,8 +256,8 @@ TEST(PrematureExitFile, IsGoneAfterARunThatEndsNormallyOnly) {
 }
 
 TEST(PrematureExitFile, IsNotMadeForAListing) {
-    const TempDir dir;
-    const std::string marker = dir.file("premature-exit");
+    const ScratchDir dir;
+    const std::string marker = dir.path("premature-exit");
     test_support::ProcessOptions options = clean_options();
     options.env["TEST_PREMATURE_EXIT_FILE"] = marker;
     const auto result = run_suite({"--list"}, options);

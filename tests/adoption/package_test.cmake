@@ -6,28 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 set(prefix "${WORK_DIR}/prefix")
 set(consumer "${WORK_DIR}/consumer")
 file(REMOVE_RECURSE "${WORK_DIR}")
-
-# Settings that would change a report or shard the run.
-set(clean_env "${CMAKE_COMMAND}" -E env
-    --unset=VERDICT_TEST_THREADS --unset=VERDICT_NOCAPTURE --unset=VERDICT_SHUFFLE
-    --unset=VERDICT_SHUFFLE_SEED --unset=VERDICT_UNSTABLE --unset=VERDICT_BACKTRACE
-    --unset=TEST_TOTAL_SHARDS --unset=TEST_SHARD_INDEX --unset=TEST_SHARD_STATUS_FILE
-    --unset=XML_OUTPUT_FILE --unset=TEST_PREMATURE_EXIT_FILE)
-
-# Runs ARGN; stops the test with its output unless it ends with status 0.
-function(step what)
-    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${what} failed (${status}):\n${out}${err}")
-    endif()
-    set(step_out "${out}" PARENT_SCOPE)
-endfunction()
-
-function(expect_equal what actual expected)
-    if(NOT actual STREQUAL expected)
-        message(FATAL_ERROR "${what}: expected\n[${expected}]\nbut got\n[${actual}]")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/adoption_steps.cmake)
 
 step("installing" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
 foreach(installed include/verdict/main.hpp include/verdict/test.hpp
@@ -44,7 +23,7 @@ function(build_against_package source binary)
     step("configuring ${source}" "${CMAKE_COMMAND}" -S "${source}" -B "${binary}"
         -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
         "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}"
-        "-DCMAKE_PREFIX_PATH=${prefix}")
+        "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}")
     step("building ${source}" "${CMAKE_COMMAND}" --build "${binary}")
 
     # The package alone: no path into this project's runner sources or build.
@@ -61,15 +40,6 @@ function(build_against_package source binary)
                 message(FATAL_ERROR "${build_file} refers to ${forbidden}")
             endif()
         endforeach()
-    endforeach()
-endfunction()
-
-# Fails unless every regular expression of ARGN matches TEXT.
-function(expect_lines what text)
-    foreach(expected IN LISTS ARGN)
-        if(NOT text MATCHES "${expected}")
-            message(FATAL_ERROR "${what}: no line like ${expected} in\n${text}")
-        endif()
     endforeach()
 endfunction()
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "junit_schema.hpp"
 #include "process.hpp"
 
 namespace {
@@ -541,6 +543,40 @@ TEST(OwnMain, TakesItsOwnFlagsAndTheRunnerReadsTheRest) {
     const SuiteRun unknown = run(OWN_FLAGS_SUITE, {"--store", "north"});
     EXPECT_EQ(unknown.status, 101);
     EXPECT_TRUE(contains(unknown.err, "Unrecognized option: 'store'")) << unknown.err;
+}
+
+// A program on the registry's entry takes the options a CI wants as they
+// are; a fixed list's program still refuses them, as it always has.
+TEST(AdopterEntry, TakesCiOptionsPlainlyWhereAFixedListRefusesThem) {
+    const std::vector<std::string> args{"--fail-fast", "--report-time", "--format",
+                                        "junit",       "--exact",       "parcel_count::one"};
+    const SuiteRun adopter = run(tables_suite, args);
+    EXPECT_EQ(adopter.status, 0) << adopter.err;
+    EXPECT_EQ(adopter.err, "");
+    EXPECT_TRUE(contains(adopter.out, R"(classname="parcel_count" name="one" time=")"))
+        << adopter.out;
+    EXPECT_EQ(test_support::junit_schema_errors(adopter.out), "");
+
+    const SuiteRun fixed = run(suite, args);
+    EXPECT_EQ(fixed.status, 101);
+    EXPECT_EQ(fixed.out, "");
+    EXPECT_EQ(fixed.err,
+              "error: The \"fail-fast\" flag is only accepted on the nightly compiler with -Z "
+              "unstable-options\n");
+}
+
+// The help of an adopter's program is held whole in adopter_help.txt.
+TEST(AdopterEntry, HelpDescribesTheOptionsWithoutAGate) {
+    const SuiteRun help = run(tables_suite, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    std::ifstream file(std::string(SOURCE_ROOT) + "/tests/options/adopter_help.txt",
+                       std::ios::binary);
+    ASSERT_TRUE(file);
+    std::string expected{std::istreambuf_iterator<char>(file), {}};
+    const std::string placeholder = "PROGRAM";
+    expected.replace(expected.find(placeholder), placeholder.size(), tables_suite);
+    EXPECT_EQ(help.out, expected);
+    EXPECT_FALSE(contains(help.out, "nightly"));
 }
 
 }  // namespace

@@ -114,4 +114,17 @@ TEST(Backtrace, EachFrameShowsItsOwnCallSite) {
         << full_trace.out;
 }
 
+TEST(Backtrace, ABodyEndingInAFailedCheckKeepsItsFrame) {
+    const std::string test = "backtrace_keeps_the_bodys_frame()\n             at " + source + ':' +
+                             std::to_string(line_of("last")) + "\n";
+    const SuiteRun short_trace = run({"backtrace_keeps_the_bodys_frame"}, "1");
+    EXPECT_EQ(short_trace.status, 101);
+    EXPECT_TRUE(contains(short_trace.out,
+                         "stack backtrace:\n  0: " + test + "note: Some details are omitted"))
+        << short_trace.out;
+
+    const SuiteRun full_trace = run({"backtrace_keeps_the_bodys_frame"}, "full");
+    EXPECT_TRUE(contains(full_trace.out, test)) << full_trace.out;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // null C strings, paths. A comment "@name" marks the line of a check that
 // the end-to-end tests name by position.
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -54,6 +55,11 @@ VERDICT_TEST(backtrace_shows_the_checks_line) {
     fails_in_a_helper();  // @helper_call
 }
 
+// A stopping check as the body's last call, which an optimiser would make a jump.
+VERDICT_TEST(backtrace_keeps_the_bodys_frame) {
+    VERDICT_CHECK(std::getenv("VALUES_SUITE_UNSET") != nullptr, "the setting is set");  // @last
+}
+
 int main(int argc, char** argv) {
     static constexpr const verdict::TestDescriptor* tests[] = {
         &c_string_copy_equals_its_literal_test,
@@ -62,6 +68,7 @@ int main(int argc, char** argv) {
         &null_c_string_is_not_every_text_test,
         &paths_print_as_their_text_test,
         &backtrace_shows_the_checks_line_test,
+        &backtrace_keeps_the_bodys_frame_test,
     };
     verdict::test_main_static(argc, argv, tests);
 }

@@ -10,6 +10,8 @@
 #include <iterator>
 
 #include "e2e_support.hpp"
+#include "read_file.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
@@ -244,30 +246,9 @@ TEST(Shuffle, AClockSeedIsShownAndReproducesItsOrder) {
     EXPECT_EQ(run_order(again), run_order(shuffled));
 }
 
-class TempDir {
-  public:
-    TempDir()
-        : path_(std::filesystem::temp_directory_path() /
-                ("verdict-e2e-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    [[nodiscard]] std::string file(const std::string& name) const {
-        return (path_ / name).string();
-    }
-
-  private:
-    std::filesystem::path path_;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(LogFile, RecordsEachResultOrListedTest) {
-    const TempDir dir;
-    const std::string log = dir.file("run.log");
+    const test_support::ScratchDir dir;
+    const std::string log = dir.path("run.log");
     {
         std::ofstream stale(log);
         stale << "stale content that must go\n";
@@ -276,17 +257,17 @@ TEST(LogFile, RecordsEachResultOrListedTest) {
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.out.starts_with("warning: `--logfile` is deprecated\nrunning 2 tests\n"))
         << result.out;
-    EXPECT_EQ(read_file(log), "ok " + note_test + "\nok " + summary_test + "\n");
+    EXPECT_EQ(test_support::read_file(log), "ok " + note_test + "\nok " + summary_test + "\n");
 
     const auto timed =
         run(executable, {"--logfile", log, "-Z", "unstable-options", "--report-time", "summary"},
             unlocked());
-    EXPECT_TRUE(matches(read_file(log), "ok " + summary_test + R"( <\d+\.\d{3}s>\n)"))
-        << read_file(log);
+    EXPECT_TRUE(matches(test_support::read_file(log), "ok " + summary_test + R"( <\d+\.\d{3}s>\n)"))
+        << test_support::read_file(log);
 
     const auto listing = run(executable, {"--logfile", log, "--list"});
     EXPECT_EQ(listing.status, 0);
-    EXPECT_EQ(read_file(log), "test " + note_test + "\ntest " + summary_test + "\n");
+    EXPECT_EQ(test_support::read_file(log), "test " + note_test + "\ntest " + summary_test + "\n");
 }
 
 struct OutputErrorCase {

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "e2e_support.hpp"
+#include "read_file.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 using namespace e2e;
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
+using test_support::read_file;
 using test_support::ScratchDir;
 
 const std::string io_error = "error: io error when listing tests: ";
@@ -152,13 +154,6 @@ TEST(IoFaults, AnyTimeLimitTheSettingsAcceptHoldsForPassingTests) {
     }
 }
 
-std::string contents(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 struct Where {
     std::string role;  // as the refusal names it
     std::string name;  // the option or setting
@@ -195,19 +190,31 @@ TEST(IoFaults, TwoReportFilesThatAreOneFileAreRefusedBeforeTheRun) {
         {xml_file, exit_marker},
         {shard_status, exit_marker},
     };
+    // By the same path and by other paths to the same file, made already or
+    // not yet (then a path that only reads differently).
+    const std::vector<std::pair<bool, std::vector<std::string>>> places{
+        {true, {report, link}}, {false, {report, scratch.path("./report")}}};
     for (const auto& [first, second] : pairs) {
-        // By the same path, and by another path to the same file.
-        for (const std::string& second_path : {report, link}) {
-            std::ofstream(report) << kept;
-            const ProcessResult result = run_with_files({{first, report}, {second, second_path}});
-            const std::string what = first.role + " and " + second.role + " by " + second_path;
-            EXPECT_EQ(result.status, 101) << what;
-            EXPECT_EQ(result.err, "error: " + first.role + " (`" + report + "`) and " +
-                                      second.role + " (`" + second_path +
-                                      "`) are the same file; each needs a file of its own\n")
-                << what;
-            EXPECT_EQ(result.out, first.name == log_file.name ? log_warning : "") << what;
-            EXPECT_EQ(contents(report), kept) << what;
+        for (const auto& [made, second_paths] : places) {
+            for (const std::string& second_path : second_paths) {
+                if (made) {
+                    std::ofstream(report) << kept;
+                } else {
+                    std::filesystem::remove(report);
+                }
+                const ProcessResult result =
+                    run_with_files({{first, report}, {second, second_path}});
+                const std::string what = first.role + " and " + second.role + " by " + second_path +
+                                         (made ? "" : ", not made yet");
+                EXPECT_EQ(result.status, 101) << what;
+                EXPECT_EQ(result.err, "error: " + first.role + " (`" + report + "`) and " +
+                                          second.role + " (`" + second_path +
+                                          "`) are the same file; each needs a file of its own\n")
+                    << what;
+                if (!made) continue;
+                EXPECT_EQ(result.out, first.name == log_file.name ? log_warning : "") << what;
+                EXPECT_EQ(read_file(report), kept) << what;
+            }
         }
     }
 }
@@ -225,7 +232,7 @@ TEST(IoFaults, FilesThatCanBeSharedAreNotRefused) {
         const ProcessResult result = run_with_files(places);
         EXPECT_EQ(result.status, 0) << places[1].second << "\n" << result.err;
     }
-    EXPECT_NE(contents(log).find("ok " + note_test), std::string::npos) << contents(log);
+    EXPECT_NE(read_file(log).find("ok " + note_test), std::string::npos) << read_file(log);
 }
 
 TEST(IoFaults, AFifoWithoutAReaderIsAnErrorNotAHang) {

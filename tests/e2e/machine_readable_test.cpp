@@ -7,6 +7,7 @@
 
 #include "e2e_support.hpp"
 #include "junit_schema.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
@@ -241,6 +242,30 @@ TEST(JunitReport, ListingIsThePrettyListing) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out,
               note_test + ": test\n" + summary_test + ": test\n\n2 tests, 0 benchmarks\n");
+}
+
+// The deprecation warning of --logfile stays out of a machine-readable report,
+// listing or run, and still reaches the user.
+TEST(MachineReadableReport, TheLogFileWarningGoesToStandardError) {
+    const test_support::ScratchDir scratch;
+    const std::string log = scratch.path("run.log");
+    for (const std::vector<std::string>& listing : {std::vector<std::string>{}, {"--list"}}) {
+        std::vector<std::string> args{"--logfile", log};
+        args.insert(args.end(), listing.begin(), listing.end());
+        const auto json = run_format(executable, "json", args);
+        EXPECT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(json.err, "warning: `--logfile` is deprecated\n");
+        EXPECT_EQ(json_errors(json.out), "") << json.out;
+
+        const auto junit = run_format(executable, "junit", args);
+        EXPECT_EQ(junit.status, 0) << junit.err;
+        EXPECT_EQ(junit.err, "warning: `--logfile` is deprecated\n");
+        if (listing.empty()) {
+            EXPECT_EQ(test_support::junit_schema_errors(junit.out), "") << junit.out;
+        } else {
+            EXPECT_TRUE(junit.out.starts_with(note_test + ": test\n")) << junit.out;
+        }
+    }
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ function(end_mutant name)
     target_compile_definitions(${name} PRIVATE VERDICT_TEST_KIND=Integration)
     # Reports then name the same paths as the real executable's.
     set_target_properties(${name} PROPERTIES VERDICT_SOURCE_ROOT ${root})
-    target_link_libraries(${name} PRIVATE verdict::runner project_settings)
+    target_link_libraries(${name} PRIVATE verdict::runner verdict_settings)
     set(MUTANTS ${MUTANTS} ${name} PARENT_SCOPE)
 endfunction()
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "process.hpp"
+#include "read_file.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
@@ -115,16 +117,16 @@ TEST(FatalSignal, NamesEveryRunningTestAndStillEndsByTheSignal) {
 // With one test thread a test's name line is held back while the test is
 // short; a test that runs long, or crashes, still shows it.
 TEST(NameLine, ShowsWhileItsTestRunsLongAndBeforeACrashReport) {
-    const std::string path = testing::TempDir() + "fault_suite_out.txt";
-    std::ofstream{path, std::ios::trunc}.close();
+    const test_support::ScratchDir scratch;
+    const std::string path = scratch.path("fault_suite_out.txt");
+    std::ofstream{path}.close();
     ProcessOptions options = clean_options();
     options.stdout_path = path;
     options.env["FAULT_SUITE_OUT"] = path;
     const ProcessResult waits = run_suite(
         {"--exact", "sees_its_name_while_it_runs", "prints_with_printf", "--test-threads", "1"},
         options);
-    std::ifstream file(path);
-    const std::string out{std::istreambuf_iterator<char>(file), {}};
+    const std::string out = test_support::read_file(path);
     SCOPED_TRACE(out + waits.err);
     EXPECT_EQ(waits.status, 0);
     EXPECT_TRUE(contains(out, "test sees_its_name_while_it_runs ... ok\n"));

@@ -16,6 +16,7 @@
 
 #include "junit_schema.hpp"
 #include "process.hpp"
+#include "read_file.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
@@ -48,13 +49,6 @@ using test_support::contains;
 std::string running_line(const std::string& test, const std::string& how,
                          const std::string& event) {
     return "error: test `" + test + "` " + how + " " + event + "\n";
-}
-
-std::string contents(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // Python's parser as the judge: every line one JSON object. Empty when all is well.
@@ -221,7 +215,7 @@ TEST(StrayFailure, FailsBothMachineReadableReports) {
     EXPECT_TRUE(contains(result.out, R"({ "type": "suite", "event": "failed", "passed": 2, )"
                                      R"("failed": 0, )"));
     EXPECT_TRUE(contains(result.out, R"(, "stray_failures": 1 })"));
-    const std::string document = contents(xml);
+    const std::string document = test_support::read_file(xml);
     EXPECT_TRUE(contains(document, R"(failures="1" tests="3")")) << document;
     EXPECT_TRUE(contains(document, R"(<failure message="1 check failed on threads that belong )"
                                    R"(to no test; their reports went to standard error")"))
@@ -287,7 +281,8 @@ TEST(SharedFiles, AReportFileThatIsStandardOutputIsRefused) {
             SCOPED_TRACE(c.what + (to_file ? " to a file\n" : " to a pipe\n") + result.err);
             EXPECT_EQ(result.status, 101);
             EXPECT_EQ(result.err, c.error);
-            EXPECT_FALSE(contains(to_file ? contents(console) : result.out, "test passes"));
+            EXPECT_FALSE(
+                contains(to_file ? test_support::read_file(console) : result.out, "test passes"));
         }
     }
     // With standard output closed, a report file opened first must not stand in for it.
@@ -303,7 +298,7 @@ TEST(SharedFiles, AReportFileThatIsStandardOutputIsRefused) {
         const ProcessResult result = run_redirected(">&-", args, options);
         SCOPED_TRACE(setting + "\n" + result.err);
         EXPECT_EQ(result.status, 101);
-        EXPECT_FALSE(contains(contents(log), "running 1 test"));
+        EXPECT_FALSE(contains(test_support::read_file(log), "running 1 test"));
     }
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "process.hpp"
+#include "read_file.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
@@ -20,12 +22,14 @@ const std::string suite = TEST_BODY_SUITE_PATH;
 // Status of a run the timeout ended.
 constexpr int timed_out = 124;
 
-ProcessResult run_suite(std::vector<std::string> args) {
+ProcessResult run_suite(std::vector<std::string> args, bool isolated = false) {
     args.insert(args.begin(), {"/usr/bin/timeout", "-k", "5", "60", suite});
     ProcessOptions options;
-    for (const char* name : {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_BACKTRACE"}) {
+    for (const char* name :
+         {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_BACKTRACE", "VERDICT_ISOLATE"}) {
         options.env[name] = std::nullopt;
     }
+    if (isolated) options.env["VERDICT_ISOLATE"] = "1";
     return test_support::run_process(args, options);
 }
 
@@ -166,6 +170,61 @@ TEST(OutOfMemory, ATestHoldingAllMemoryFailsAndTheRunGoesOn) {
         EXPECT_TRUE(contains(result.out, "test passes ... ok\n"));
         EXPECT_TRUE(contains(result.out + result.err, "std::bad_alloc"));
     }
+}
+
+TEST(DeathCheck, OneThatCannotStartItsProcessSaysWhy) {
+    for (const bool isolated : {false, true}) {
+        const ProcessResult result =
+            run_suite(exact({"death_check_without_descriptors", "passes"}, {"--test-threads", "1"}),
+                      isolated);
+        SCOPED_TRACE(std::string(isolated ? "isolated\n" : "in-process\n") + result.out +
+                     result.err);
+        expect_failed_run(result, "1 passed; 1 failed;");
+        EXPECT_TRUE(contains(result.out, "test death_check_without_descriptors ... FAILED\n"));
+        EXPECT_TRUE(contains(result.out,
+                             "death check failed: `std::abort()` could not run in a "
+                             "process of its own: isolation: pipe: Too many open "
+                             "files\n"));
+        EXPECT_FALSE(contains(result.out, "that is not text"));
+    }
+}
+
+TEST(DeathCheck, AnEmptiedEnvironmentCostsNothingElse) {
+    for (const bool isolated : {false, true}) {
+        const ProcessResult result = run_suite(
+            exact({"death_check_after_clearenv", "passes"}, {"--test-threads", "1"}), isolated);
+        SCOPED_TRACE(std::string(isolated ? "isolated\n" : "in-process\n") + result.out +
+                     result.err);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(contains(result.out, "test death_check_after_clearenv ... ok\n"));
+        EXPECT_TRUE(contains(result.out, "test passes ... ok\n"));
+        EXPECT_TRUE(contains(result.out, "test result: ok. 2 passed; 0 failed;"));
+    }
+}
+
+TEST(ClosedStandardOutput, CutsNoResultFromTheReportOrItsCopy) {
+    const test_support::ScratchDir scratch;
+    const std::string xml = scratch.path("report.xml");
+    ProcessOptions options;
+    for (const char* name : {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_ISOLATE"}) {
+        options.env[name] = std::nullopt;
+    }
+    options.env["XML_OUTPUT_FILE"] = xml;
+    const ProcessResult result = test_support::run_process(
+        {"/usr/bin/timeout", "-k", "5", "60", suite, "--exact", "closes_stdout", "passes",
+         "stream_prints_plain", "--test-threads", "1"},
+        options);
+    SCOPED_TRACE(result.out + result.err);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0);
+    for (const std::string test : {"closes_stdout", "passes", "stream_prints_plain"}) {
+        EXPECT_TRUE(contains(result.out, "test " + test + " ... ok\n")) << test;
+    }
+    EXPECT_TRUE(contains(result.out, "test result: ok. 3 passed; 0 failed;"));
+    const std::string document = test_support::read_file(xml);
+    EXPECT_TRUE(contains(document, "tests=\"3\"")) << document;
+    EXPECT_TRUE(contains(document, "</testsuites>")) << document;
 }
 
 }  // namespace

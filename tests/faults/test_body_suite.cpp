@@ -1,8 +1,8 @@
 // Test bodies that leave in ways a body should not: a stopping check failing
 // in a destructor, an exception whose what() is null, a forked child leaving
 // the body, a test that holds on to the standard streams' changes or to all
-// the memory there is. The checker (test_body_faults_test.cpp) runs them by
-// name and reads what the runner made of each.
+// the memory there is, a death check that cannot start its process, standard output closed. The
+// checker (test_body_faults_test.cpp) runs them by name and reads what the runner made of each.
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "verdict/death.hpp"
 #include "verdict/main.hpp"
 #include "verdict/test.hpp"
 #include "verdict/thread.hpp"
@@ -210,6 +212,28 @@ VERDICT_TEST(hoards_memory) {
     throw std::bad_alloc();
 }
 
+// Every descriptor in use: the death check's process cannot be started.
+VERDICT_TEST(death_check_without_descriptors) {
+    rlimit previous{};
+    VERDICT_CHECK(::getrlimit(RLIMIT_NOFILE, &previous) == 0, "getrlimit failed");
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } const restore{previous};
+    const rlimit none{0, previous.rlim_max};
+    VERDICT_CHECK(::setrlimit(RLIMIT_NOFILE, &none) == 0, "setrlimit failed");
+    VERDICT_CHECK_DEATH(std::abort());
+}
+
+VERDICT_TEST(death_check_after_clearenv) {
+    VERDICT_CHECK(::clearenv() == 0, "clearenv failed");
+    VERDICT_CHECK_DEATH(std::abort());
+}
+
+VERDICT_TEST(closes_stdout) {
+    VERDICT_CHECK(std::fclose(stdout) == 0, "fclose failed");
+}
+
 int main(int argc, char** argv) {
     static constexpr std::array tests{
         &passes_test,
@@ -234,6 +258,9 @@ int main(int argc, char** argv) {
         &stream_swaps_buffer_test,
         &stream_prints_plain_test,
         &hoards_memory_test,
+        &death_check_without_descriptors_test,
+        &death_check_after_clearenv_test,
+        &closes_stdout_test,
     };
     verdict::test_main_static(argc, argv, tests);
 }

@@ -17,41 +17,18 @@
 
 #include "junit_schema.hpp"
 #include "process.hpp"
+#include "read_file.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
+using test_support::read_file;
+using test_support::ScratchDir;
 
 const std::string suite = ISOLATION_SUITE;
-
-// A folder of its own for one run's files, removed with it.
-class Scratch {
-  public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "isolation-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~Scratch() { fs::remove_all(path_); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    [[nodiscard]] std::string file(const std::string& name) const {
-        return (path_ / name).string();
-    }
-
-  private:
-    fs::path path_;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A test's result as the JSON lines tell it.
 struct Result {
@@ -98,7 +75,7 @@ for line in lines[:-1]:
     return report;
 }
 
-ProcessOptions suite_options(const Scratch& scratch, bool isolated) {
+ProcessOptions suite_options(const ScratchDir& scratch, bool isolated) {
     ProcessOptions options;
     for (const char* name : {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_SHUFFLE",
                              "VERDICT_SHUFFLE_SEED", "VERDICT_BACKTRACE", "VERDICT_TEST_TIMEOUT"}) {
@@ -114,8 +91,8 @@ ProcessOptions suite_options(const Scratch& scratch, bool isolated) {
     }
     options.env["VERDICT_UNSTABLE"] = "1";
     options.env["VERDICT_ISOLATE"] = isolated ? "1" : "0";
-    options.env["ISOLATION_PIDS"] = scratch.file("pids");
-    options.env["XML_OUTPUT_FILE"] = scratch.file("report.xml");
+    options.env["ISOLATION_PIDS"] = scratch.path("pids");
+    options.env["XML_OUTPUT_FILE"] = scratch.path("report.xml");
     return options;
 }
 
@@ -156,9 +133,9 @@ void expect_no_sanitizer_report(const std::string& err) {
     EXPECT_EQ(err.find("runtime error:"), std::string::npos) << err;
 }
 
-void expect_nothing_left(const Scratch& scratch) {
-    EXPECT_EQ(live_recorded_pids(scratch.file("pids")), std::vector<int>{});
-    EXPECT_EQ(processes_with("ISOLATION_PIDS=" + scratch.file("pids")), std::vector<int>{});
+void expect_nothing_left(const ScratchDir& scratch) {
+    EXPECT_EQ(live_recorded_pids(scratch.path("pids")), std::vector<int>{});
+    EXPECT_EQ(processes_with("ISOLATION_PIDS=" + scratch.path("pids")), std::vector<int>{});
 }
 
 struct Expected {
@@ -212,7 +189,7 @@ const std::vector<Expected> all_tests{
 };
 
 TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
-    const Scratch scratch;
+    const ScratchDir scratch;
     ProcessOptions options = suite_options(scratch, true);
     options.env["VERDICT_TEST_TIMEOUT"] = "3";
     std::vector<Expected> every_test = all_tests;
@@ -234,7 +211,7 @@ TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
     EXPECT_EQ(report.results.size(), every_test.size());
     EXPECT_EQ(report.summary, "failed passed 7 failed " + std::to_string(every_test.size() - 7));
 
-    const std::string junit = read_file(scratch.file("report.xml"));
+    const std::string junit = read_file(scratch.path("report.xml"));
     EXPECT_EQ(test_support::junit_schema_errors(junit), "");
     for (const Expected& test : every_test) {
         EXPECT_NE(junit.find(" name=\"" + test.test + "\""), std::string::npos) << test.test;
@@ -246,7 +223,7 @@ TEST(Isolation, DeathChecksJudgeAlikeInBothModes) {
     const std::vector<Expected> deaths(all_tests.end() - 6, all_tests.end());
     for (const bool isolated : {false, true}) {
         SCOPED_TRACE(isolated ? "isolated" : "in-process");
-        const Scratch scratch;
+        const ScratchDir scratch;
         const ProcessResult run =
             test_support::run_process(json_run({"death"}), suite_options(scratch, isolated));
         EXPECT_EQ(run.status, 101) << run.err;
@@ -260,7 +237,7 @@ TEST(Isolation, DeathChecksJudgeAlikeInBothModes) {
 }
 
 TEST(Isolation, TheTimeoutEndsATestInIsolationAndOnlyWarnsInProcess) {
-    const Scratch scratch;
+    const ScratchDir scratch;
     ProcessOptions options = suite_options(scratch, true);
     options.env["VERDICT_TEST_TIMEOUT"] = "0.5";
     const auto args = json_run({"--exact", "sleeps_two_seconds", "passes"});
@@ -306,7 +283,7 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        const Scratch scratch;
+        const ScratchDir scratch;
         std::vector<std::string> args{"--exact", "--test-threads", "2", "--show-output"};
         args.insert(args.end(), test.tests.begin(), test.tests.end());
         const ProcessResult run =
@@ -327,7 +304,7 @@ TEST(Isolation, SelectionOrderAndEventsAreThoseOfTheInProcessRun) {
         {"--shuffle-seed", "7", "--test-threads", "1", "--skip", "plain_thread", "pass", "fails"});
     std::vector<std::string> lines[2];
     for (const bool isolated : {false, true}) {
-        const Scratch scratch;
+        const ScratchDir scratch;
         const ProcessResult run = test_support::run_process(args, suite_options(scratch, isolated));
         EXPECT_EQ(run.status, 101);
         // Thread ids differ from run to run.
@@ -341,7 +318,7 @@ TEST(Isolation, SelectionOrderAndEventsAreThoseOfTheInProcessRun) {
     EXPECT_EQ(lines[0], lines[1]);
 
     for (const bool isolated : {false, true}) {
-        const Scratch scratch;
+        const ScratchDir scratch;
         const ProcessResult listed =
             test_support::run_process({suite, "--list", "death"}, suite_options(scratch, isolated));
         lines[isolated] = test_support::lines_of(listed.out);
@@ -353,7 +330,7 @@ TEST(Isolation, AFailureOnAThreadOfNoTestFailsTheRunAsInProcess) {
     const auto args = json_run({"--exact", "fails_on_a_plain_thread", "passes"});
     ProcessResult runs[2];
     for (const bool isolated : {false, true}) {
-        const Scratch scratch;
+        const ScratchDir scratch;
         runs[isolated] = test_support::run_process(args, suite_options(scratch, isolated));
     }
     for (const ProcessResult& run : runs) {
@@ -366,7 +343,7 @@ TEST(Isolation, AFailureOnAThreadOfNoTestFailsTheRunAsInProcess) {
 }
 
 TEST(Isolation, AWorkerHoldsOnlyItsPipesAndSeesTheUsersArgumentsAndEnvironment) {
-    const Scratch scratch;
+    const ScratchDir scratch;
     ProcessOptions options = suite_options(scratch, true);
     options.env["ISOLATION_USER_SETTING"] = "kept";
     const ProcessResult run =
@@ -383,7 +360,7 @@ TEST(Isolation, AWorkerHoldsOnlyItsPipesAndSeesTheUsersArgumentsAndEnvironment) 
 }
 
 TEST(Isolation, ForceRunInProcessWinsOverTheSetting) {
-    const Scratch scratch;
+    const ScratchDir scratch;
     const ProcessResult run = test_support::run_process(
         {suite, "-Z", "unstable-options", "--force-run-in-process", "--exact", "aborts"},
         suite_options(scratch, true));
@@ -392,7 +369,7 @@ TEST(Isolation, ForceRunInProcessWinsOverTheSetting) {
 }
 
 TEST(Isolation, FailFastStopsAtTheFirstFailureAsInProcess) {
-    const Scratch scratch;
+    const ScratchDir scratch;
     const ProcessResult run =
         test_support::run_process(json_run({"--fail-fast", "--test-threads", "1", "--exact",
                                             "bystander", "crashes_beside_a_bystander", "passes"}),
@@ -406,7 +383,7 @@ TEST(Isolation, FailFastStopsAtTheFirstFailureAsInProcess) {
 }
 
 TEST(Isolation, SigtermToTheRunnerEndsItsWorkersAndKeepsTheReports) {
-    const Scratch scratch;
+    const ScratchDir scratch;
     // The shell sends SIGTERM once the hanging test is under way, then
     // tells on standard error how the runner ended.
     const std::string script = R"(pids="$1"; shift
@@ -416,7 +393,7 @@ sleep 0.2
 kill -TERM $runner
 wait $runner
 echo "status $?" >&2)";
-    std::vector<std::string> args{"/bin/sh", "-c", script, "sh", scratch.file("pids")};
+    std::vector<std::string> args{"/bin/sh", "-c", script, "sh", scratch.path("pids")};
     const auto run_args = json_run({"--exact", "--test-threads", "2", "passes", "hangs"});
     args.insert(args.end(), run_args.begin(), run_args.end());
     const ProcessResult run = test_support::run_process(args, suite_options(scratch, true));
@@ -431,7 +408,7 @@ echo "status $?" >&2)";
                    {{"passes", "ok", "", ""},
                     {"hangs", "failed", "interrupted by SIGTERM", "printed before hanging"}});
     EXPECT_EQ(report.summary, "failed passed 1 failed 1");
-    const std::string junit = read_file(scratch.file("report.xml"));
+    const std::string junit = read_file(scratch.path("report.xml"));
     EXPECT_EQ(test_support::junit_schema_errors(junit), "");
     EXPECT_NE(junit.find(" name=\"hangs\""), std::string::npos);
     expect_nothing_left(scratch);

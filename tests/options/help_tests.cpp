@@ -69,11 +69,12 @@ TEST(HelpRow, LaysOutTheOptionPartAndWrapsTheDescription) {
     }
 }
 
-// The help text is fixed: it is compared whole with tests/options/help.txt,
-// which the end-to-end test also reads, PROGRAM standing for the name.
-TEST(HelpText, IsTheFixedTextWithTheProgramsName) {
-    std::ifstream file(HELP_TEXT_PATH, std::ios::binary);
-    ASSERT_TRUE(file) << HELP_TEXT_PATH;
+// The help texts are compared whole with tests/options/help.txt (a fixed
+// list's) and adopter_help.txt (an adopter's program's), which the end-to-end
+// tests also read, PROGRAM standing for the name.
+void expect_help_of(EntryKind entry, const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << path;
     const std::string fixed{std::istreambuf_iterator<char>(file), {}};
     const std::string placeholder = "PROGRAM";
     const std::size_t at = fixed.find(placeholder);
@@ -81,8 +82,17 @@ TEST(HelpText, IsTheFixedTextWithTheProgramsName) {
     for (const std::string name : {"prog", "..."}) {
         std::string expected = fixed;
         expected.replace(at, placeholder.size(), name);
-        EXPECT_EQ(help_text(name), expected);
+        EXPECT_EQ(help_text(name, entry), expected) << path;
     }
+}
+
+TEST(HelpText, IsTheFixedTextWithTheProgramsName) {
+    expect_help_of(EntryKind::FixedList, HELP_TEXT_PATH);
+}
+
+TEST(HelpText, AnAdoptersProgramOffersEveryOptionWithoutAGate) {
+    expect_help_of(EntryKind::Adopter, ADOPTER_HELP_TEXT_PATH);
+    EXPECT_EQ(help_text("prog", EntryKind::Adopter).find("nightly"), std::string::npos);
 }
 
 }  // namespace

@@ -90,6 +90,11 @@ BodyResult sleeps() {
     return BodyResult::success();
 }
 
+BodyResult runs_long() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    return BodyResult::success();
+}
+
 struct RunFlow : ::testing::Test {
     void SetUp() override { install_output_router(); }
 
@@ -208,6 +213,28 @@ TEST_F(RunFlow, EnforcedTimeLimitFailsASlowTest) {
     EXPECT_FALSE(run({named("slow", sleeps)}));
     EXPECT_EQ(listener.events.at(2), "result slow " + kind(OutcomeKind::TimeFailed));
     EXPECT_EQ(listener.final_summary.failed, 1u);
+}
+
+TEST_F(RunFlow, ATestRunningPastTheWarningDelayIsWarnedOfOnceOnlyWithSeveralThreads) {
+    // The delay shortened, so the test runs six times past it.
+    for (const std::size_t threads : {std::size_t{1}, std::size_t{2}}) {
+        RecordingListener heard;
+        RunSetup setup{&options, &heard, threads, std::nullopt, std::chrono::steady_clock::now()};
+        setup.slow_warning_after = std::chrono::milliseconds(100);
+        ASSERT_TRUE(
+            run_tests(setup, Selection{{named("long", runs_long), named("quick", passes)}, 0}));
+        const auto& events = heard.events;
+        const auto warned = std::find(events.begin(), events.end(), "timeout long");
+        if (threads == 1) {
+            EXPECT_EQ(warned, events.end()) << threads;
+            continue;
+        }
+        EXPECT_EQ(std::count(events.begin(), events.end(), "timeout long"), 1);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "timeout quick"), 0);
+        EXPECT_LT(std::find(events.begin(), events.end(), "begin long"), warned);
+        EXPECT_LT(warned, std::find(events.begin(), events.end(),
+                                    "result long " + kind(OutcomeKind::Passed)));
+    }
 }
 
 TEST_F(RunFlow, BenchOnlyRunReportsPlainTestsIgnored) {

@@ -1,25 +1,55 @@
 #pragma once
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
+#ifdef _WIN32
+#include <random>
+#include <utility>
+#endif
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace test_support {
 
-// A folder of its own under the temporary directory, removed with this object.
+// A folder of its own under the temporary directory, made fresh (never one
+// an earlier run left) and removed with everything in it with this object.
 class ScratchDir {
   public:
-    ScratchDir()
-        : path_(std::filesystem::temp_directory_path() /
-                ("verdict-scratch-" + std::to_string(::getpid()) + "-" + std::to_string(made++))) {
-        std::filesystem::create_directories(path_);
+    ScratchDir() {
+#ifdef _WIN32
+        // No mkdtemp there; create_directory says whether it made the
+        // folder, so a name another process took is passed over.
+        const auto base = std::filesystem::temp_directory_path();
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            auto candidate = base / ("verdict-scratch-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                path_ = std::move(candidate);
+                return;
+            }
+        }
+        throw std::runtime_error("no fresh scratch folder");
+#else
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "verdict-scratch-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+#endif
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
 
+    // The folder itself.
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+    // `name` in the folder.
     [[nodiscard]] std::string path(const std::string& name) const {
         return (path_ / name).string();
     }
@@ -34,7 +64,6 @@ class ScratchDir {
     }
 
   private:
-    static inline int made = 0;
     std::filesystem::path path_;
 };
 

@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "read_file.hpp"
+#include "scratch_dir.hpp"
 #include "support.hpp"
 
 namespace verdict::terminal {
 namespace {
 
+using test_support::read_file;
+using test_support::ScratchDir;
 using testing::environment;
 using testing::fixture;
-using testing::read_file;
-using testing::TempDir;
 using testing::write_file;
 
 const std::vector<std::string> system_directories = {
@@ -76,12 +78,12 @@ std::optional<std::int32_t> colours_found(std::string_view name,
 }
 
 TEST(TerminfoLookup, FindsEitherLayoutLetterFirst) {
-    const TempDir both;
+    const ScratchDir both;
     write_file(both.path() / "p" / "probe", read_file(fixture("probe")));
     write_file(both.path() / "70" / "probe", read_file(fixture("probe-2")));
-    const TempDir hex_only;
+    const ScratchDir hex_only;
     write_file(hex_only.path() / "70" / "probe", read_file(fixture("probe-2")));
-    const TempDir home;
+    const ScratchDir home;
 
     EXPECT_EQ(colours_found("probe",
                             {{"TERMINFO", both.path().string()}, {"HOME", home.path().string()}}),
@@ -93,9 +95,9 @@ TEST(TerminfoLookup, FindsEitherLayoutLetterFirst) {
 }
 
 TEST(TerminfoLookup, HonoursTerminfoAndHome) {
-    const TempDir home;
+    const ScratchDir home;
     write_file(home.path() / ".terminfo" / "p" / "probe", read_file(fixture("probe-2")));
-    const TempDir own;
+    const ScratchDir own;
     write_file(own.path() / "p" / "probe", read_file(fixture("probe-direct")));
 
     EXPECT_EQ(colours_found("probe", {{"HOME", home.path().string()}}), 2);
@@ -114,12 +116,12 @@ TEST(TerminfoLookup, HonoursTerminfoDirs) {
 #ifdef _WIN32
     GTEST_SKIP() << no_windows_dirs_list;
 #endif
-    const TempDir empty;
-    const TempDir listed;
+    const ScratchDir empty;
+    const ScratchDir listed;
     write_file(listed.path() / "p" / "probe", read_file(fixture("probe")));
-    const TempDir home;
+    const ScratchDir home;
     write_file(home.path() / ".terminfo" / "p" / "probe", read_file(fixture("probe-2")));
-    const TempDir own;
+    const ScratchDir own;
     write_file(own.path() / "p" / "probe", read_file(fixture("probe-direct")));
     const std::string dirs = empty.path().string() + ":" + listed.path().string();
 
@@ -138,7 +140,7 @@ TEST(TerminfoLookup, EmptyTerminfoDirsItemIsTheSystemDirectory) {
 #endif
     const auto system = read_entry_file("/usr/share/terminfo/x/xterm-direct");
     ASSERT_TRUE(system.has_value()) << "the terminfo database (ncurses-term) is not installed";
-    const TempDir empty;
+    const ScratchDir empty;
     const auto colours =
         std::get<Terminfo>(parse_terminfo(*system)).numbers[capability::max_colors];
 
@@ -149,13 +151,13 @@ TEST(TerminfoLookup, EmptyTerminfoDirsItemIsTheSystemDirectory) {
 }
 
 TEST(TerminfoLookup, PassesOverWhatIsNotAnEntry) {
-    const TempDir home;
+    const ScratchDir home;
     write_file(home.path() / ".terminfo" / "p" / "probe", read_file(fixture("probe")));
     const std::map<std::string, std::string, std::less<>> base = {{"HOME", home.path().string()}};
 
-    const TempDir damaged;
+    const ScratchDir damaged;
     write_file(damaged.path() / "p" / "probe", read_file(fixture("probe-2")).substr(0, 100));
-    const TempDir directory;
+    const ScratchDir directory;
     std::filesystem::create_directories(directory.path() / "p" / "probe");
 
     for (const auto* first : {&damaged, &directory}) {
@@ -169,10 +171,10 @@ TEST(TerminfoLookup, PassesOverAPipe) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no named pipes in the file system (mkfifo)";
 #else
-    const TempDir home;
+    const ScratchDir home;
     write_file(home.path() / ".terminfo" / "p" / "probe", read_file(fixture("probe")));
     // A pipe would block the reader forever if it were opened.
-    const TempDir pipe;
+    const ScratchDir pipe;
     std::filesystem::create_directories(pipe.path() / "p");
     ASSERT_EQ(::mkfifo((pipe.path() / "p" / "probe").c_str(), 0600), 0);
 
@@ -183,7 +185,7 @@ TEST(TerminfoLookup, PassesOverAPipe) {
 }
 
 TEST(TerminfoLookup, OversizedFilesAreNotRead) {
-    const TempDir dir;
+    const ScratchDir dir;
     const std::string entry = read_file(fixture("probe"));
     write_file(dir.path() / "full", entry + std::string(max_entry_size - entry.size(), '\0'));
     write_file(dir.path() / "over", entry + std::string(max_entry_size + 1 - entry.size(), '\0'));
@@ -195,7 +197,7 @@ TEST(TerminfoLookup, OversizedFilesAreNotRead) {
 
 // A terminal name must not reach a file outside the searched directories.
 TEST(TerminfoLookup, NameCannotLeaveTheDirectory) {
-    const TempDir dir;
+    const ScratchDir dir;
     write_file(dir.path() / "secret", read_file(fixture("probe")));
     std::filesystem::create_directories(dir.path() / "db" / "p" / "p");
     const std::string db = (dir.path() / "db").string();

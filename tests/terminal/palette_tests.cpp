@@ -4,15 +4,17 @@
 
 #include <string>
 
+#include "read_file.hpp"
+#include "scratch_dir.hpp"
 #include "support.hpp"
 
 namespace verdict::terminal {
 namespace {
 
+using test_support::read_file;
+using test_support::ScratchDir;
 using testing::environment;
 using testing::fixture;
-using testing::read_file;
-using testing::TempDir;
 
 Terminfo fixture_entry(std::string_view name) {
     auto result = parse_terminfo(read_file(fixture(name)));
@@ -65,7 +67,7 @@ TEST(Palette, SetafThatCannotBeExpandedGivesNoColour) {
 class DetectPalette : public ::testing::Test {
   protected:
     // Never the user's own ~/.terminfo.
-    const TempDir home_;
+    const ScratchDir home_;
 
     std::optional<Palette> detect(std::map<std::string, std::string, std::less<>> env) const {
         env.emplace("HOME", home_.path().string());

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "read_file.hpp"
 #include "support.hpp"
 #include "terminal/database.hpp"
 
 namespace verdict::terminal {
 namespace {
 
+using test_support::read_file;
 using testing::fixture;
-using testing::read_file;
 
 // Position of "am" among the booleans and of "cols" among the numbers.
 constexpr std::size_t auto_right_margin = 1;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "scratch_dir.hpp"
 #include "support.hpp"
 #include "terminal/database.hpp"
 #include "terminal/palette.hpp"
@@ -25,8 +26,8 @@ extern char** environ;
 namespace verdict::terminal {
 namespace {
 
+using test_support::ScratchDir;
 using testing::environment;
-using testing::TempDir;
 
 class Descriptor {
   public:
@@ -218,7 +219,7 @@ std::vector<TputAnswers> ask_tput(const Tput& tput, const std::vector<std::strin
 }
 
 TEST(TputAgreement, EveryColouredEntryOfTheDatabase) {
-    const TempDir home;
+    const ScratchDir home;
     const Tput tput(home.path());
     const auto names = database_names();
     const auto answers = ask_tput(tput, names);

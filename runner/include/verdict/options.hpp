@@ -13,6 +13,12 @@ enum class RunIgnored { No, Also, Only };
 enum class ColorChoice { Auto, Always, Never };
 enum class Format { Pretty, Terse, Json, Junit };
 
+// Which entry started the run. A fixed list (test_main, test_main_static)
+// keeps the integration executable's command line and texts exactly; an
+// adopter's program (verdict::main, run_registered) has every option without
+// -Z unstable-options and help that describes what the runner really does.
+enum class EntryKind { FixedList, Adopter };
+
 struct TimeLimit {
     std::chrono::milliseconds warn;
     std::chrono::milliseconds critical;
@@ -57,6 +63,7 @@ struct Options {
     std::vector<std::string> skip_tags;
     // VERDICT_LIST_TAGS: a listing shows each test's tags.
     bool list_tags = false;
+    EntryKind entry = EntryKind::FixedList;
 };
 
 }  // namespace verdict

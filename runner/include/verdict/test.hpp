@@ -42,6 +42,7 @@
 #include "verdict/message.hpp"
 #include "verdict/registry.hpp"
 #include "verdict/sections.hpp"
+#include "verdict/status_text.hpp"
 #include "verdict/throws.hpp"
 
 #ifndef VERDICT_TEST_KIND
@@ -111,9 +112,6 @@ namespace detail {
     attributes.tags = words;
     return attributes;
 }
-
-// The failure text of a body whose termination status is not 0.
-[[nodiscard]] std::string nonzero_status_text(long long status);
 
 namespace detail {
 
@@ -296,6 +294,18 @@ BodyResult run_fixture_row(const void* row) {
 
 }  // namespace verdict
 
+// What a test body is declared with: it keeps a frame of its own in a
+// backtrace, never inlined into the runner's caller, and its last call is
+// never made a jump (as optimisers make it), which would put the caller's
+// frame in its place.
+#if defined(__clang__)
+#define VERDICT_DETAIL_BODY [[gnu::noinline, clang::disable_tail_calls]]
+#elif defined(__GNUC__)
+#define VERDICT_DETAIL_BODY [[gnu::noinline, gnu::optimize("no-optimize-sibling-calls")]]
+#else
+#define VERDICT_DETAIL_BODY [[gnu::noinline]]
+#endif
+
 #define VERDICT_TEST(name, ...)                                                                   \
     static void name();                                                                           \
     static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
@@ -303,7 +313,7 @@ BodyResult run_fixture_row(const void* row) {
         ::verdict::TestKind::VERDICT_TEST_KIND,                                                   \
         ::verdict::TestFn{&::verdict::detail::run_body<&name>});                                  \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
-    [[gnu::noinline]] static void name()
+    VERDICT_DETAIL_BODY static void name()
 
 #define VERDICT_BENCH(name, ...)                                                                  \
     static void name(::verdict::Bencher&);                                                        \
@@ -311,7 +321,7 @@ BodyResult run_fixture_row(const void* row) {
         #name, "VERDICT_BENCH", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
         ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BenchFn{&name});                       \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
-    [[gnu::noinline]] static void name([[maybe_unused]] ::verdict::Bencher& b)
+    VERDICT_DETAIL_BODY static void name([[maybe_unused]] ::verdict::Bencher& b)
 
 // The rows of a table, read when the program has started.
 #define VERDICT_DETAIL_ROWS(rows) []() -> decltype(auto) { return (rows); }
@@ -325,7 +335,7 @@ BodyResult run_fixture_row(const void* row) {
             #name, "VERDICT_TABLE", VERDICT_HERE,                                              \
             ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                                \
             ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));                  \
-    [[gnu::noinline]] static void name(                                                        \
+    VERDICT_DETAIL_BODY static void name(                                                      \
         [[maybe_unused]] const ::verdict::detail::RowOf<decltype(rows)>& row)
 
 // A table whose body is a member of a class derived from Fixture, built
@@ -346,7 +356,7 @@ BodyResult run_fixture_row(const void* row) {
                 #name, "VERDICT_FIXTURE_TABLE", VERDICT_HERE,                                  \
                 ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                            \
                 ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));              \
-    [[gnu::noinline]] void name##_fixture::verdict_body([[maybe_unused]] const verdict_row& row)
+    VERDICT_DETAIL_BODY void name##_fixture::verdict_body([[maybe_unused]] const verdict_row& row)
 
 #define VERDICT_FIXTURE_TEST(name, Fixture, ...)                                                  \
     namespace {                                                                                   \
@@ -361,4 +371,4 @@ BodyResult run_fixture_row(const void* row) {
         ::verdict::TestKind::VERDICT_TEST_KIND,                                                   \
         ::verdict::TestFn{&::verdict::detail::run_body_with_fixture<name##_fixture>});            \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
-    [[gnu::noinline]] void name##_fixture::verdict_body()
+    VERDICT_DETAIL_BODY void name##_fixture::verdict_body()

@@ -87,7 +87,7 @@ bool instantiate_group(std::string_view prefix, types<T...>, std::integer_sequen
                                         ::verdict::TestFn{}),                                \
             __VA_ARGS__{});                                                                  \
     template <class T>                                                                       \
-    [[gnu::noinline]] void name##_typed<T>::verdict_body()
+    VERDICT_DETAIL_BODY void name##_typed<T>::verdict_body()
 
 #define VERDICT_TYPED_TEST(name, ...) \
     VERDICT_DETAIL_TYPED("VERDICT_TYPED_TEST", name, ::verdict::detail::NoFixture, __VA_ARGS__)
@@ -126,7 +126,7 @@ bool instantiate_group(std::string_view prefix, types<T...>, std::integer_sequen
         void verdict_body();                                                              \
     };                                                                                    \
     template <class T>                                                                    \
-    [[gnu::noinline]] void                                                                \
+    VERDICT_DETAIL_BODY void                                                              \
         group##_group::member<place - group##_group::first - 1, T>::verdict_body()
 
 #define VERDICT_INSTANTIATE_TYPED_GROUP(prefix, group, ...)              \

@@ -30,25 +30,16 @@ struct StreamState {
 void take_stream_baseline();
 
 // While it lives, a test runs. The standard streams are shared by every
-// thread, so one test's changes to them cannot be kept from a test that runs
-// at the same time; what the runner can do is never undo a change a running
-// test may have made, and undo every other. So each field of each stream
-// goes back to the baseline, when a test starts or ends, unless some
-// running test found it otherwise when it started: that test may be the one
-// that changed it, and the field goes back once no such test runs.
+// thread, and a running test may change their state at any moment: the
+// runner cannot read it then, let alone undo it, without racing that test.
+// So the streams go back to the baseline only when no test runs: as a test
+// starts with none beside it, and as the last running test ends.
 class StreamWatch {
   public:
     StreamWatch() noexcept;
     ~StreamWatch();
     StreamWatch(const StreamWatch&) = delete;
     StreamWatch& operator=(const StreamWatch&) = delete;
-
-  private:
-    friend struct StreamWatchers;
-
-    std::array<StreamState, 3> found_;
-    StreamWatch* next_ = nullptr;
-    StreamWatch* previous_ = nullptr;
 };
 
 }  // namespace verdict

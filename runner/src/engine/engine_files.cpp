@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +12,15 @@
 
 namespace verdict {
 namespace {
+
+// Whether two paths lead to one place, the file there made or not yet.
+bool same_place(const std::string& first, const std::string& second) {
+    std::error_code error;
+    const auto first_place = std::filesystem::weakly_canonical(first, error);
+    if (error) return false;
+    const auto second_place = std::filesystem::weakly_canonical(second, error);
+    return !error && first_place == second_place;
+}
 
 EngineFileError file_error(std::string_view what, const std::string& path, int error) {
     const std::string reason = std::system_category().message(error);
@@ -106,8 +116,14 @@ void refuse_shared_files(const std::optional<std::string>& log_path,
                                         {&status, &marker},
                                         {&log_file, &standard_output},
                                         {&xml_file, &standard_output}}) {
-        if (!first->identity || !second->identity) continue;
-        if (!first->identity->same_file(*second->identity) || first->identity->shareable) continue;
+        if (first->identity && second->identity) {
+            if (!first->identity->same_file(*second->identity) || first->identity->shareable) {
+                continue;
+            }
+        } else if (!first->path || !second->path || !same_place(*first->path, *second->path)) {
+            // One of them is made only later (the marker): its path tells where.
+            continue;
+        }
         throw EngineFileError(describe(*first) + " and " + describe(*second) +
                               " are the same file; each needs a file of its own");
     }

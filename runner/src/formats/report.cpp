@@ -58,19 +58,24 @@ void Report::start_listing() {
 
 void Report::start_run(const EngineSettings& engine, std::size_t threads,
                        const Selection& selection, const EnvLookup& env) {
+    // Closed already, it stays the descriptor whose writes fail.
+    if (auto copy = OutputFile::duplicate(platform::standard_output())) {
+        console_copy_.emplace(std::move(*copy));
+    }
+    const platform::NativeHandle out =
+        console_copy_ ? console_copy_->handle() : platform::standard_output();
     std::optional<terminal::Palette> palette;
     std::optional<platform::ConsoleAttributes> console;
     if (colour_enabled(options_)) {
         palette = terminal::detect_palette(env);
         // Failing a terminal description, a Windows console colours
         // through its text attributes.
-        if (!palette) console = platform::console_attributes(platform::standard_output());
+        if (!palette) console = platform::console_attributes(out);
         if (console) palette = terminal::console_palette();
     }
-    const FormatContext context{
-        console ? Sink(platform::standard_output(), *console) : Sink(platform::standard_output()),
-        &options_, Colours(std::move(palette)), threads == 1,
-        benchmark_name_width(options_, selection)};
+    const FormatContext context{console ? Sink(out, *console) : Sink(out), &options_,
+                                Colours(std::move(palette)), threads == 1,
+                                benchmark_name_width(options_, selection)};
     if (!console_report_replaced()) {
         listeners_.add(make_format(context, false));
     } else if (std::unique_ptr<Listener> replacement = make_console_replacement()) {

@@ -40,6 +40,9 @@ class Report {
     const Options& options_;
     // Taken before any file is opened; a report file is never standard output too.
     std::optional<FileIdentity> console_;
+    // Standard output as the run found it: a test that closes or replaces
+    // descriptor 1 cuts no result from the report.
+    std::optional<OutputFile> console_copy_;
     std::optional<OutputFile> log_;
     std::optional<XmlOutput> xml_copy_;
     ListenerList listeners_;

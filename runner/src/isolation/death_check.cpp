@@ -5,6 +5,7 @@
 
 #include "capture/capture.hpp"
 #include "failure/running_tests.hpp"
+#include "fatal.hpp"
 #include "isolation/death_child.hpp"
 #include "isolation/process.hpp"
 #include "verdict/death.hpp"
@@ -69,8 +70,14 @@ void check_death(SourcePosition where, std::string_view statement, void (*run)(v
         flush_standard_output();
         ::_exit(0);
     }
-    const Death death = watch(*test, ordinal);
     const std::string quoted = "`" + std::string(statement) + "`";
+    Death death;
+    try {
+        death = watch(*test, ordinal);
+    } catch (const FatalError& error) {
+        fail(where, "death check failed: " + quoted +
+                        " could not run in a process of its own: " + error.message);
+    }
     if (!died(death.status)) {
         fail(where, "death check failed: " + quoted +
                         " did not end the process by a signal or a non-zero exit status; " +

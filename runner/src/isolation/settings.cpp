@@ -19,11 +19,16 @@ std::optional<TestTimeout> test_timeout(const EnvLookup& env) {
     double seconds = 0;
     const char* end = value->data() + value->size();
     const auto [stop, error] = std::from_chars(value->data(), end, seconds);
-    // A day is far beyond any test, and keeps the duration in range.
     if (value->empty() || error != std::errc{} || stop != end || !std::isfinite(seconds) ||
-        seconds <= 0 || seconds > 86400) {
+        seconds <= 0) {
         throw FatalError{"VERDICT_TEST_TIMEOUT must be a positive number of seconds, not `" +
                          *value + "`"};
+    }
+    // A day is far beyond any test, and keeps the duration in range.
+    constexpr int a_day = 86400;
+    if (seconds > a_day) {
+        throw FatalError{"VERDICT_TEST_TIMEOUT must be at most " + std::to_string(a_day) +
+                         " seconds (a day), not `" + *value + "`"};
     }
     const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(seconds));

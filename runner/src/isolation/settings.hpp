@@ -20,7 +20,7 @@ struct TestTimeout {
 };
 
 // The timeout, when set; throws FatalError for a value that is not a
-// positive number of seconds.
+// positive number of seconds, or is over a day.
 [[nodiscard]] std::optional<TestTimeout> test_timeout(const EnvLookup& env);
 
 }  // namespace verdict::isolation

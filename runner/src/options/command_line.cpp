@@ -27,6 +27,12 @@ using Check = CheckResult (*)(const ParsedArguments&, const EnvLookup&, Options&
 [[nodiscard]] CheckResult check_unstable(const ParsedArguments& args, const EnvLookup& env,
                                          Options& options) {
     const std::optional<std::string> value = args.value(OptionId::Unstable);
+    if (options.entry == EntryKind::Adopter) {
+        // Scripts written for the gated form keep working; the flag changes nothing.
+        options.allow_unstable = true;
+        if (value && *value != "unstable-options") return Rejection{"Unrecognized option to `Z`"};
+        return std::nullopt;
+    }
     if (!value) return std::nullopt;
     if (!env(unstable_setting)) {
         return Rejection{"the option `Z` is only accepted on the nightly compiler"};
@@ -194,12 +200,14 @@ constexpr std::array<Check, 10> checks{
 
 }  // namespace
 
-ParseResult parse_command_line(std::span<const std::string> args, const EnvLookup& env) {
+ParseResult parse_command_line(std::span<const std::string> args, const EnvLookup& env,
+                               EntryKind entry) {
     auto split = parse_arguments(args);
     if (auto* rejection = std::get_if<Rejection>(&split)) return std::move(*rejection);
     auto& parsed = std::get<ParsedArguments>(split);
     if (parsed.present(OptionId::Help)) return HelpRequested{std::move(parsed.program_name)};
     Options options;
+    options.entry = entry;
     for (const Check check : checks) {
         if (CheckResult failure = check(parsed, env, options)) {
             return std::visit([](auto&& f) -> ParseResult { return std::move(f); },

@@ -19,8 +19,10 @@ using ParseResult = std::variant<Options, HelpRequested, Rejection, BadSetting>;
 // program name "...") and folds in the environment settings the options
 // depend on. --help wins over every option check; the checks run in a fixed
 // order and the first failure is the result. The caller writes the --logfile
-// deprecation warning when `logfile` is set.
+// deprecation warning when `logfile` is set. An adopter's entry allows every
+// option as if -Z unstable-options had been given.
 [[nodiscard]] ParseResult parse_command_line(std::span<const std::string> args,
-                                             const EnvLookup& env);
+                                             const EnvLookup& env,
+                                             EntryKind entry = EntryKind::FixedList);
 
 }  // namespace verdict

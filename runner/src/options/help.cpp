@@ -127,13 +127,13 @@ std::string help_row(std::optional<char> short_name, std::string_view long_name,
     return row;
 }
 
-std::string help_text(std::string_view program_name) {
+std::string help_text(std::string_view program_name, EntryKind entry) {
     std::string text = "Usage: ";
     text.append(program_name).append(" [OPTIONS] [FILTERS...]\n\nOptions:\n");
     for (const OptionInfo& option : option_table()) {
         if (!option.listed) continue;
         text.append(help_row(option.short_name, option.long_name, option.placeholder,
-                             help_description(option)));
+                             help_description(option, entry)));
         text += '\n';
     }
     text.append("\n\n").append(explanation);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "verdict/options.hpp"
+
 namespace verdict {
 
 // One option's entry in the help text, without a final line break: the
@@ -16,6 +18,7 @@ namespace verdict {
                                    std::string_view description);
 
 // The whole help text, ending with a line break.
-[[nodiscard]] std::string help_text(std::string_view program_name);
+[[nodiscard]] std::string help_text(std::string_view program_name,
+                                    EntryKind entry = EntryKind::FixedList);
 
 }  // namespace verdict

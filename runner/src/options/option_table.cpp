@@ -1,6 +1,7 @@
 #include "options/option_table.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace verdict {
@@ -100,6 +101,34 @@ constexpr std::array<OptionInfo, option_count> table{{
 }
 static_assert(ids_match_positions(), "the option table must list the options in OptionId order");
 
+// An adopter's program has every option without -Z, and its help says what
+// the runner does where the fixed list's wording is kept as it always was.
+[[nodiscard]] std::optional<std::string_view> adopter_description(OptionId id) {
+    switch (id) {
+        case OptionId::ForceRunInProcess:
+            return "Run each test inside the runner's own process, even when VERDICT_ISOLATE "
+                   "asks for worker processes";
+        case OptionId::Quiet:
+            return "Display one character per passing or ignored test instead of one line. "
+                   "Alias to --format=terse";
+        case OptionId::Color:
+            return "Configure coloring of output:\n"
+                   "auto   = colorize if stdout is a tty and output is captured (default);\n"
+                   "always = always colorize output;\n"
+                   "never  = never colorize output;\n";
+        case OptionId::Format:
+            return "Configure formatting of output:\n"
+                   "pretty = Print verbose output;\n"
+                   "terse  = Display one character per passing or ignored test;\n"
+                   "json   = Output a json document;\n"
+                   "junit  = Output a JUnit document\n";
+        case OptionId::Unstable:
+            return "Accepted and ignored: every option here is available without it";
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::string OptionInfo::display_name() const {
@@ -115,8 +144,10 @@ const OptionInfo& option_spec(OptionId id) {
     return table[static_cast<std::size_t>(id)];
 }
 
-std::string help_description(const OptionInfo& option) {
-    std::string text(option.description);
+std::string help_description(const OptionInfo& option, EntryKind entry) {
+    std::optional<std::string_view> own;
+    if (entry == EntryKind::Adopter) own = adopter_description(option.id);
+    std::string text(own.value_or(option.description));
     if (option.id == OptionId::ReportTime) {
         text.append("\n\n").append(time_settings_paragraph);
         text.append("\n\nNot available for --format=terse");

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "verdict/options.hpp"
+
 namespace verdict {
 
 enum class OptionId {
@@ -56,8 +58,9 @@ struct OptionInfo {
 
 [[nodiscard]] const OptionInfo& option_spec(OptionId id);
 
-// The description the help text lays out for the option.
-[[nodiscard]] std::string help_description(const OptionInfo& option);
+// The description the help text lays out for the option, as the entry's help
+// shows it.
+[[nodiscard]] std::string help_description(const OptionInfo& option, EntryKind entry);
 
 [[nodiscard]] const OptionInfo* find_long_option(std::string_view name);
 [[nodiscard]] const OptionInfo* find_short_option(char letter);

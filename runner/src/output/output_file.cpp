@@ -25,6 +25,12 @@ std::expected<OutputFile, int> OutputFile::open(const std::string& path) {
     return OutputFile(file->handle, file->status.identity, file->status.regular);
 }
 
+std::expected<OutputFile, int> OutputFile::duplicate(platform::NativeHandle file) {
+    const auto copy = platform::duplicate_file(file);
+    if (!copy) return std::unexpected(copy.error());
+    return OutputFile(copy->handle, copy->status.identity, copy->status.regular);
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::exchange(other.file_, std::nullopt)),
       identity_(other.identity_),

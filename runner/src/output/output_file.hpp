@@ -28,6 +28,10 @@ class OutputFile {
     // land in the file. On failure, the errno of the open.
     [[nodiscard]] static std::expected<OutputFile, int> open(const std::string& path);
 
+    // A handle of its own to the file `file` is open as. On failure, the
+    // system's error number.
+    [[nodiscard]] static std::expected<OutputFile, int> duplicate(platform::NativeHandle file);
+
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
     ~OutputFile();

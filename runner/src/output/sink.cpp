@@ -76,21 +76,21 @@ void Sink::write_after_held(std::span<platform::WritePiece> pieces) const {
     if (held.empty()) {
         platform::flush_pending_stdio();
         const ReportWrite writing;
-        check(platform::write_all(file_, pieces));
+        check(platform::write_all(file_, pieces, risk_));
         return;
     }
     const ReportWrite writing;
     if (platform::stdio_pending()) {
         // What the program printed while the bytes were held comes after them.
-        const int error = platform::write_all(file_, held);
+        const int error = platform::write_all(file_, held, risk_);
         forget_held_output();
         check(error);
         platform::flush_pending_stdio();
-        check(platform::write_all(file_, pieces.subspan(1)));
+        check(platform::write_all(file_, pieces.subspan(1), risk_));
         return;
     }
     pieces.front() = {const_cast<char*>(held.data()), held.size()};
-    const int error = platform::write_all(file_, pieces);
+    const int error = platform::write_all(file_, pieces, risk_);
     forget_held_output();
     check(error);
 }

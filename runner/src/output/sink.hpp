@@ -26,12 +26,15 @@ class OutputError : public std::runtime_error {
 // allows, so reports stay current through pipes.
 class Sink {
   public:
-    explicit Sink(platform::NativeHandle file) : file_(file) {}
+    // Looks once at what `file` is: a write to a file or a device needs no
+    // guard against SIGPIPE.
+    explicit Sink(platform::NativeHandle file)
+        : file_(file), risk_(platform::pipe_signal_risk(file)) {}
     // A console that colours through text attributes: the colour sequences
     // of its palette become attribute changes from `start`, the attributes
     // it had when the run began (terminal/console_colour.hpp).
     Sink(platform::NativeHandle file, platform::ConsoleAttributes start)
-        : file_(file), console_start_(start) {}
+        : file_(file), risk_(platform::pipe_signal_risk(file)), console_start_(start) {}
 
     // Throws OutputError when the bytes cannot be written.
     void write(std::string_view bytes) const;
@@ -51,6 +54,7 @@ class Sink {
     void write_to_console(std::span<const platform::WritePiece> pieces) const;
 
     platform::NativeHandle file_;
+    platform::PipeSignalRisk risk_;
     std::optional<platform::ConsoleAttributes> console_start_;
 };
 

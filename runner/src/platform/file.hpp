@@ -46,6 +46,10 @@ struct OpenedFile {
 };
 [[nodiscard]] std::expected<OpenedFile, int> open_for_writing(const std::string& path);
 
+// A handle of its own to the file `file` is open as, closed in child
+// processes and never in the place of a standard stream.
+[[nodiscard]] std::expected<OpenedFile, int> duplicate_file(NativeHandle file);
+
 void close_file(NativeHandle file) noexcept;
 
 // Empties the file; 0 or the error.

@@ -62,6 +62,18 @@ std::expected<OpenedFile, int> open_for_writing(const std::string& path) {
     return OpenedFile{NativeHandle{fd}, status_from(status)};
 }
 
+std::expected<OpenedFile, int> duplicate_file(NativeHandle file) {
+    const int fd = ::fcntl(descriptor(file), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (fd < 0) return std::unexpected(errno);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(error);
+    }
+    return OpenedFile{NativeHandle{fd}, status_from(status)};
+}
+
 void close_file(NativeHandle file) noexcept {
     ::close(descriptor(file));
 }

@@ -87,6 +87,21 @@ std::expected<OpenedFile, int> open_for_writing(const std::string& path) {
     return OpenedFile{NativeHandle{reinterpret_cast<std::intptr_t>(file)}, *status};
 }
 
+std::expected<OpenedFile, int> duplicate_file(NativeHandle file) {
+    HANDLE copy = nullptr;
+    const HANDLE self = ::GetCurrentProcess();
+    // Not inheritable: child processes never get it.
+    if (::DuplicateHandle(self, handle(file), self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0)
+        return std::unexpected(errno_of(::GetLastError()));
+    const auto status = status_of_handle(copy);
+    if (!status) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(copy);
+        return std::unexpected(errno_of(error));
+    }
+    return OpenedFile{NativeHandle{reinterpret_cast<std::intptr_t>(copy)}, *status};
+}
+
 void close_file(NativeHandle file) noexcept {
     ::CloseHandle(handle(file));
 }

@@ -122,7 +122,10 @@ std::expected<ProcessId, SystemError> spawn_self(const Launch& launch) {
     std::vector<std::string> args = kept_arguments();
     if (args.empty()) args.emplace_back("verdict");
     std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+    // A test may have emptied the environment (clearenv leaves it null).
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        env.emplace_back(*entry);
+    }
     env.insert(env.end(), launch.settings.begin(), launch.settings.end());
 
     SpawnActions actions;

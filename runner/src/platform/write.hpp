@@ -17,10 +17,12 @@ struct WritePiece {
 
 // SIGPIPE. Tests, and programs they start, must meet it at its default, so
 // the runner never ignores it; its own writes must never die of it, so they
-// run with it blocked. The runner's threads keep it blocked (a write then
-// costs no extra system call): the main thread for the whole run, a test
-// thread between its tests; any other thread blocks it only around the
-// write. A write that met a gone reader takes the SIGPIPE it raised.
+// run with it blocked wherever they can raise it. The main thread keeps it
+// blocked for the whole run. A test thread gives it back to its tests for
+// good and blocks it only around a write of the runner's to a pipe or a
+// socket: a write to a file or a terminal raises no SIGPIPE, so a passing
+// test's result line costs one system call. A write that met a gone reader
+// takes the SIGPIPE it raised.
 
 // Blocks SIGPIPE on the calling thread for good; threads it starts from now
 // on inherit that. The first call, on the main thread before any test, also
@@ -54,6 +56,11 @@ class PipeSignalBlock {
     bool blocked_before_ = false;
 };
 
+// Whether a write to a file can raise SIGPIPE: it can to a pipe, a FIFO or
+// a socket (or a file not known), never to a plain file or a device.
+enum class PipeSignalRisk : bool { None, Possible };
+[[nodiscard]] PipeSignalRisk pipe_signal_risk(NativeHandle file) noexcept;
+
 // Takes the SIGPIPE that a write failing with EPIPE raised on this thread
 // while it was blocked, so that it never arrives later.
 void discard_pipe_signal() noexcept;
@@ -71,11 +78,13 @@ void flush_pending_stdio() noexcept;
 inline constexpr int wrote_nothing = -1;
 
 // Writes every byte of `pieces` to `file`, going on after interrupted and
-// partial writes, with SIGPIPE blocked. Returns 0, or the errno of the write
-// that failed. Touches no heap and takes no lock, so a signal handler may
-// call it.
-[[nodiscard]] int write_all(NativeHandle file, std::span<WritePiece> pieces) noexcept;
-[[nodiscard]] int write_all(NativeHandle file, std::string_view bytes) noexcept;
+// partial writes, with SIGPIPE blocked unless `risk` says the write cannot
+// raise it. Returns 0, or the errno of the write that failed. Touches no
+// heap and takes no lock, so a signal handler may call it.
+[[nodiscard]] int write_all(NativeHandle file, std::span<WritePiece> pieces,
+                            PipeSignalRisk risk = PipeSignalRisk::Possible) noexcept;
+[[nodiscard]] int write_all(NativeHandle file, std::string_view bytes,
+                            PipeSignalRisk risk = PipeSignalRisk::Possible) noexcept;
 
 // One write of at most `size` bytes, as the system takes it, with no signal
 // handling around it: the number written, or a negative number.

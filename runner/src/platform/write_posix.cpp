@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace verdict::platform {
 namespace {
@@ -106,8 +108,16 @@ static_assert(sizeof(WritePiece) == sizeof(iovec));
 static_assert(offsetof(WritePiece, base) == offsetof(iovec, iov_base));
 static_assert(offsetof(WritePiece, length) == offsetof(iovec, iov_len));
 
-int write_all(NativeHandle file, std::span<WritePiece> pieces) noexcept {
-    const PipeSignalBlock block;
+PipeSignalRisk pipe_signal_risk(NativeHandle file) noexcept {
+    struct stat status {};
+    if (::fstat(descriptor(file), &status) != 0) return PipeSignalRisk::Possible;
+    const bool risky = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+    return risky ? PipeSignalRisk::Possible : PipeSignalRisk::None;
+}
+
+int write_all(NativeHandle file, std::span<WritePiece> pieces, PipeSignalRisk risk) noexcept {
+    std::optional<PipeSignalBlock> block;
+    if (risk == PipeSignalRisk::Possible) block.emplace();
     while (!pieces.empty() && pieces.front().length == 0) pieces = pieces.subspan(1);
     while (!pieces.empty()) {
         const int count = static_cast<int>(std::min<std::size_t>(pieces.size(), IOV_MAX));
@@ -134,9 +144,9 @@ int write_all(NativeHandle file, std::span<WritePiece> pieces) noexcept {
     return 0;
 }
 
-int write_all(NativeHandle file, std::string_view bytes) noexcept {
+int write_all(NativeHandle file, std::string_view bytes, PipeSignalRisk risk) noexcept {
     WritePiece piece{const_cast<char*>(bytes.data()), bytes.size()};
-    return write_all(file, std::span<WritePiece>(&piece, 1));
+    return write_all(file, std::span<WritePiece>(&piece, 1), risk);
 }
 
 std::ptrdiff_t write_once(NativeHandle file, const char* bytes, std::size_t size) noexcept {

@@ -39,6 +39,9 @@ PipeSignalForTest::~PipeSignalForTest() = default;
 PipeSignalBlock::PipeSignalBlock() noexcept = default;
 PipeSignalBlock::~PipeSignalBlock() = default;
 void discard_pipe_signal() noexcept {}
+PipeSignalRisk pipe_signal_risk(NativeHandle) noexcept {
+    return PipeSignalRisk::None;
+}
 
 // The C runtime does not say what its buffers hold: they count as holding
 // something, and a flush finds out.
@@ -53,7 +56,7 @@ void flush_pending_stdio() noexcept {
 
 // The pieces go out gathered in blocks, so that short pieces do not take
 // one system call each; a piece larger than a block goes out alone.
-int write_all(NativeHandle file, std::span<WritePiece> pieces) noexcept {
+int write_all(NativeHandle file, std::span<WritePiece> pieces, PipeSignalRisk) noexcept {
     std::array<char, 16384> block;
     std::size_t used = 0;
     for (const WritePiece& piece : pieces) {
@@ -74,7 +77,7 @@ int write_all(NativeHandle file, std::span<WritePiece> pieces) noexcept {
     return write_whole(handle(file), block.data(), used);
 }
 
-int write_all(NativeHandle file, std::string_view bytes) noexcept {
+int write_all(NativeHandle file, std::string_view bytes, PipeSignalRisk) noexcept {
     return write_whole(handle(file), bytes.data(), bytes.size());
 }
 

@@ -56,17 +56,19 @@ class Runner final : public RunSteps {
                 continue;
             }
             // A run on one thread warns of no slow test, so it tracks none.
-            if (warn_) running_.push_back({index, Clock::now() + slow_test_warning_delay});
+            if (warn_) running_.push_back({index, Clock::now() + setup_.slow_warning_after});
             return Job{index, &test};
         }
         return std::nullopt;
     }
 
     std::optional<Clock::time_point> next_warning() const override {
-        std::optional<Clock::time_point> earliest;
+        if (!warn_) return std::nullopt;
+        // A test that starts from now on is due no sooner: the main thread,
+        // asleep until then, needs no wake-up when one starts.
+        Clock::time_point earliest = Clock::now() + setup_.slow_warning_after;
         for (const Running& running : running_) {
-            if (!running.warned && (!earliest || running.deadline < *earliest))
-                earliest = running.deadline;
+            if (!running.warned) earliest = std::min(earliest, running.deadline);
         }
         return earliest;
     }

@@ -16,6 +16,8 @@ struct RunSetup {
     std::size_t threads = 1;
     std::optional<std::uint64_t> shuffle_seed;
     std::chrono::steady_clock::time_point started;
+    // How long a test runs before the warning that it runs long.
+    std::chrono::steady_clock::duration slow_warning_after = slow_test_warning_delay;
 };
 
 // Runs the selected tests, firing every event of the run. Returns whether no

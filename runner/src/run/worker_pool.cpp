@@ -13,7 +13,6 @@
 #include "failure/thread_name.hpp"
 #include "fatal.hpp"
 #include "output/held_output.hpp"
-#include "platform/write.hpp"
 #include "run/parker.hpp"
 
 namespace verdict {
@@ -178,8 +177,8 @@ struct WorkerPool::Shared {
 
     // Takes tests until the run is over for `self`.
     static void work(const std::shared_ptr<Shared>& shared, Worker& self, bool own_thread) {
-        // Its writes between tests must not raise SIGPIPE; tests get it back.
-        platform::keep_pipe_signal_blocked();
+        // SIGPIPE stays as the tests need it; the runner's writes guard
+        // themselves where they can raise it.
         shared->ready.fetch_add(1, std::memory_order_release);
         shared->main.unpark();
         // One reading of the clock serves as the end of a test and the start

@@ -29,7 +29,9 @@ class RunSteps {
     [[nodiscard]] virtual std::optional<Job> next() = 0;
     // Reports and records a result; false when the run must stop.
     virtual bool record(std::size_t index, TestResult result) = 0;
-    // When warn_overdue() is next due, if ever.
+    // When warn_overdue() is next due, if ever: no later than the warning of
+    // a test that starts after the call, as no one wakes the main thread
+    // when a test starts.
     [[nodiscard]] virtual std::optional<Clock::time_point> next_warning() const = 0;
     virtual void warn_overdue() = 0;
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "verdict/test.hpp"
+#include "verdict/status_text.hpp"
 
 namespace verdict {
 

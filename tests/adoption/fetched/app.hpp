@@ -1,0 +1,3 @@
+#pragma once
+
+int parcels_in(int boxes, int per_box);
