@@ -3,7 +3,9 @@
 # skips what is there already. Each stage includes the ones before it:
 #   build  the integration-test executable (scripts/run.sh)
 #   test   the whole test suite (scripts/test.sh), the default
-#   ci     the sanitizer builds, the fuzz targets and the Bazel run (scripts/ci.sh)
+#   clang  clang 16 with libc++ 16, and GoogleTest's sources to build on it
+#   ci     the sanitizer builds, the fuzz targets, the Bazel run and the libc++
+#          build (scripts/ci.sh)
 # and, on their own:
 #   windows  the Windows cross-build run under Wine (scripts/windows.sh), with
 #            the build stage for the Linux bytes it is compared with, and a
@@ -16,12 +18,13 @@ case $stage in
     build) ;;
     format) packages=(clang-format-16) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev xz-utils) ;;
-    test | ci)
+    test | clang | ci)
         packages+=(libgtest-dev libbenchmark-dev libxml2-utils python3 ncurses-bin ncurses-term)
-        [ "$stage" = test ] || packages+=(clang-14 libclang-rt-14-dev bazel-bootstrap bazel-platforms)
+        [ "$stage" = test ] || packages+=(clang-16 libc++-16-dev libc++abi-16-dev googletest)
+        [ "$stage" != ci ] || packages+=(clang-14 libclang-rt-14-dev bazel-bootstrap bazel-platforms)
         ;;
     *)
-        echo "usage: $0 [build|test|ci|format|windows]" >&2
+        echo "usage: $0 [build|test|clang|ci|format|windows]" >&2
         exit 2
         ;;
 esac

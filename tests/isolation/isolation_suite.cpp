@@ -3,7 +3,9 @@
 // what the runner made of each.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "verdict/test.hpp"
+#include "verdict/thread.hpp"
 
 namespace {
 
@@ -158,8 +161,82 @@ VERDICT_TEST(crashes_beside_a_bystander) {
     ::raise(SIGSEGV);
 }
 
+VERDICT_TEST(crashes_on_its_thread_beside_a_bystander) {
+    for (int i = 0; i < 200 && !bystander_running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    verdict::thread([] { ::raise(SIGSEGV); }).join();
+}
+
 VERDICT_TEST(sleeps_two_seconds) {
+    record_pid();
     std::this_thread::sleep_for(std::chrono::seconds(2));
+}
+
+// Ten megabytes in short lines, each its own insertion.
+void print_ten_megabytes() {
+    const std::string line(99, 'x');
+    for (int i = 0; i < 100'000; ++i) std::cout << line << '\n';
+}
+
+VERDICT_TEST(floods_ten_megabytes) {
+    print_ten_megabytes();
+}
+
+VERDICT_TEST(floods_ten_megabytes_and_crashes) {
+    print_ten_megabytes();
+    ::raise(SIGSEGV);
+}
+
+// What a thread of the test printed is sent before the crash: more than the
+// worker holds back.
+VERDICT_TEST(prints_on_a_verdict_thread_and_crashes) {
+    verdict::thread([] {
+        std::cout << "printed on a verdict thread\n" << std::string(70'000, '.');
+    }).join();
+    ::raise(SIGSEGV);
+}
+
+VERDICT_TEST(stops_its_worker) {
+    ::raise(SIGSTOP);
+}
+
+// Replaces every descriptor the runner might use with /dev/null, then fails.
+void cut_the_wire() {
+    std::cout << "printed before cutting" << std::endl;
+    const int null = ::open("/dev/null", O_WRONLY);
+    for (int fd = 3; fd < 64; ++fd) {
+        if (fd != null) ::dup2(null, fd);
+    }
+    VERDICT_CHECK(false, "after cutting");
+}
+
+VERDICT_TEST(cuts_its_wire) {
+    cut_the_wire();
+}
+
+VERDICT_TEST(cuts_its_wire_beside_a_bystander) {
+    for (int i = 0; i < 200 && !bystander_running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    cut_the_wire();
+}
+
+// Starts a process that would outlive the test, records its id, and hangs.
+VERDICT_TEST(starts_a_child_and_hangs) {
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO})
+        ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+    std::array<char*, 3> argv{const_cast<char*>("sleep"), const_cast<char*>("1000"), nullptr};
+    pid_t child = 0;
+    const int error = ::posix_spawnp(&child, "sleep", &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    VERDICT_CHECK_EQ(error, 0);
+    if (const char* path = std::getenv("ISOLATION_PIDS")) {
+        std::ofstream(path, std::ios::app) << child << '\n';
+    }
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 // Prints what the process holds open and which settings it sees.

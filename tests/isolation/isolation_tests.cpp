@@ -138,6 +138,18 @@ void expect_nothing_left(const ScratchDir& scratch) {
     EXPECT_EQ(processes_with("ISOLATION_PIDS=" + scratch.path("pids")), std::vector<int>{});
 }
 
+// The same, for a run that killed processes that were not its children:
+// the system reaps them a moment later.
+void expect_nothing_left_soon(const ScratchDir& scratch) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!live_recorded_pids(scratch.path("pids")).empty() ||
+            !processes_with("ISOLATION_PIDS=" + scratch.path("pids")).empty()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    expect_nothing_left(scratch);
+}
+
 struct Expected {
     std::string test;
     std::string event;
@@ -178,7 +190,15 @@ const std::vector<Expected> all_tests{
     {"hangs", "failed", "timed out after 3 s", "printed before hanging"},
     {"bystander", "ok", "", ""},
     {"crashes_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
+    {"crashes_on_its_thread_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
     {"sleeps_two_seconds", "ok", "", ""},
+    {"prints_on_a_verdict_thread_and_crashes", "failed", "signal 11 (SIGSEGV",
+     "printed on a verdict thread"},
+    {"stops_its_worker", "failed", "the test stopped its worker process: signal 19 (SIGSTOP", ""},
+    {"cuts_its_wire", "failed", "cut its worker process off from the runner", ""},
+    {"cuts_its_wire_beside_a_bystander", "failed", "cut its worker process off from the runner",
+     ""},
+    {"starts_a_child_and_hangs", "failed", "timed out after 3 s", ""},
     {"reports_its_surroundings", "ok", "", ""},
     {"death_of_abort_passes", "ok", "", ""},
     {"death_with_its_text_passes", "ok", "", ""},
@@ -194,7 +214,7 @@ TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
     options.env["VERDICT_TEST_TIMEOUT"] = "3";
     std::vector<Expected> every_test = all_tests;
     // A failure on a thread of no test fails the run apart: it has a test of its own.
-    std::vector<std::string> args{"--skip", "fails_on_a_plain_thread"};
+    std::vector<std::string> args{"--skip", "fails_on_a_plain_thread", "--skip", "floods"};
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A sanitizer's own memory leaves no room for an address space limit.
     std::erase_if(every_test,
@@ -216,7 +236,7 @@ TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
     for (const Expected& test : every_test) {
         EXPECT_NE(junit.find(" name=\"" + test.test + "\""), std::string::npos) << test.test;
     }
-    expect_nothing_left(scratch);
+    expect_nothing_left_soon(scratch);
 }
 
 TEST(Isolation, DeathChecksJudgeAlikeInBothModes) {
@@ -276,18 +296,36 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
          {"crashes_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
          {"bystander", "ok", "",
           "ran again in a fresh worker: test `crashes_beside_a_bystander` ended the worker"}},
+        {"the worker names the test whose own thread crashed",
+         {"bystander", "crashes_on_its_thread_beside_a_bystander"},
+         {"crashes_on_its_thread_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
+         {"bystander", "ok", "",
+          "ran again in a fresh worker: test `crashes_on_its_thread_beside_a_bystander` ended "
+          "the worker"}},
         {"nobody is named: each runs again alone",
          {"sleeps_two_seconds", "underscore_exits_with_zero"},
          {"underscore_exits_with_zero", "failed", "exit status 0", "ran again alone"},
          {"sleeps_two_seconds", "ok", "", "ran again alone: its worker ended (exit status 0)"}},
+        {"a stopped worker names nobody: each runs again alone",
+         {"bystander", "stops_its_worker"},
+         {"stops_its_worker", "failed", "the test stopped its worker process: signal 19 (SIGSTOP",
+          "ran again alone"},
+         {"bystander", "ok", "", "ran again alone: its worker stopped (signal 19 (SIGSTOP"}},
+        {"a cut wire names nobody: each runs again alone",
+         {"bystander", "cuts_its_wire_beside_a_bystander"},
+         {"cuts_its_wire_beside_a_bystander", "failed",
+          "cut its worker process off from the runner", "ran again alone"},
+         {"bystander", "ok", "", "ran again alone: its worker was cut off from the runner"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         const ScratchDir scratch;
         std::vector<std::string> args{"--exact", "--test-threads", "2", "--show-output"};
         args.insert(args.end(), test.tests.begin(), test.tests.end());
-        const ProcessResult run =
-            test_support::run_process(json_run(args), suite_options(scratch, true));
+        ProcessOptions options = suite_options(scratch, true);
+        // Far beyond every case's run: a worker nobody watches ends by it, not by a hung run.
+        options.env["VERDICT_TEST_TIMEOUT"] = "20";
+        const ProcessResult run = test_support::run_process(json_run(args), options);
         EXPECT_EQ(run.status, 101);
         expect_no_sanitizer_report(run.err);
         const Report report = read_report(run.out);
@@ -297,6 +335,99 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
                   std::string::npos)
             << run.err;
     }
+}
+
+TEST(Isolation, MuchOutputCrossesInTimeAndACrashAfterItIsChargedWithItsSignal) {
+    const ScratchDir scratch;
+    ProcessOptions options = suite_options(scratch, true);
+    options.env["VERDICT_TEST_TIMEOUT"] = "3";
+    const ProcessResult run = test_support::run_process(
+        json_run({"--test-threads", "2", "--show-output", "floods"}), options);
+    EXPECT_EQ(run.status, 101);
+    // Too long a text for the JSON parser's command line: each test's line is read here.
+    std::string json_output;
+    for (int i = 0; i < 100'000; ++i) json_output += std::string(99, 'x') + "\\n";
+    // The end of the stdout field; a test that ran again has a note before it.
+    json_output += '"';
+    std::map<std::string, std::string> lines;
+    for (const std::string& line : test_support::lines_of(run.out)) {
+        for (const char* name : {"floods_ten_megabytes", "floods_ten_megabytes_and_crashes"}) {
+            if (test_support::contains(line,
+                                       R"("name": ")" + std::string(name) + R"(", "event": ")"))
+                lines[name] = line;
+        }
+    }
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    const std::string& passed = lines["floods_ten_megabytes"];
+    EXPECT_TRUE(test_support::contains(passed, R"("event": "ok")")) << passed.substr(0, 200);
+    // Every byte arrives, once.
+    const std::size_t at = passed.find(json_output);
+    EXPECT_NE(at, std::string::npos) << passed.size();
+    EXPECT_LT(passed.size(), at + 2 * json_output.size()) << passed.size();
+    const std::string& crashed = lines["floods_ten_megabytes_and_crashes"];
+    EXPECT_TRUE(test_support::contains(crashed, "signal 11 (SIGSEGV")) << crashed.substr(0, 200);
+    EXPECT_TRUE(test_support::contains(crashed, json_output)) << crashed.size();
+}
+
+TEST(Isolation, ACutWireChargesTheTestThatCutItNotALaterOne) {
+    const ScratchDir scratch;
+    ProcessOptions options = suite_options(scratch, true);
+    options.env["VERDICT_TEST_TIMEOUT"] = "20";
+    const ProcessResult run = test_support::run_process(
+        json_run({"--exact", "--test-threads", "1", "cuts_its_wire", "segfaults", "passes"}),
+        options);
+    EXPECT_EQ(run.status, 101);
+    const Report report = read_report(run.out);
+    EXPECT_EQ(report.errors, "") << run.out;
+    expect_results(report,
+                   {{"cuts_its_wire", "failed", "cut its worker process off from the runner", ""},
+                    {"segfaults", "failed", "signal 11 (SIGSEGV", "printed before the segfault"},
+                    {"passes", "ok", "", ""}});
+    EXPECT_EQ(report.summary, "failed passed 1 failed 2");
+    // segfaults never ran beside the cut: it needs no note.
+    EXPECT_FALSE(test_support::contains(report.results.at("segfaults").output, "ran again"));
+    expect_nothing_left(scratch);
+}
+
+// Runs the suite with `args` in the background, waits until a test recorded
+// a process id, sends `signal` to the runner and reports its status on
+// standard error as "status N". SIGINT stays ignored, as in a background job.
+ProcessResult signal_mid_run(const ScratchDir& scratch, bool isolated, const std::string& signal,
+                             const std::vector<std::string>& args) {
+    const std::string script = R"(pids="$1"; signal="$2"; shift 2
+(trap '' INT; exec "$@") & runner=$!
+while [ ! -s "$pids" ]; do sleep 0.05; done
+sleep 0.2
+kill -$signal $runner
+wait $runner
+echo "status $?" >&2)";
+    std::vector<std::string> argv{"/bin/sh", "-c", script, "sh", scratch.path("pids"), signal};
+    const auto run_args = json_run(args);
+    argv.insert(argv.end(), run_args.begin(), run_args.end());
+    return test_support::run_process(argv, suite_options(scratch, isolated));
+}
+
+TEST(Isolation, AnIgnoredSigintStaysIgnoredInBothModes) {
+    for (const bool isolated : {false, true}) {
+        SCOPED_TRACE(isolated ? "isolated" : "in-process");
+        const ScratchDir scratch;
+        const ProcessResult run =
+            signal_mid_run(scratch, isolated, "INT", {"--exact", "sleeps_two_seconds", "passes"});
+        EXPECT_NE(run.err.find("status 0"), std::string::npos) << run.err;
+        const Report report = read_report(run.out);
+        expect_results(report, {{"sleeps_two_seconds", "ok", "", ""}, {"passes", "ok", "", ""}});
+        EXPECT_EQ(report.summary, "ok passed 2 failed 0");
+        expect_nothing_left(scratch);
+    }
+}
+
+TEST(Isolation, SigkillToTheRunnerLeavesNoProcessOfATestBehind) {
+    const ScratchDir scratch;
+    const ProcessResult run =
+        signal_mid_run(scratch, true, "KILL", {"--exact", "starts_a_child_and_hangs"});
+    EXPECT_NE(run.err.find("status 137"), std::string::npos) << run.err;
+    expect_nothing_left_soon(scratch);
+    for (const int pid : live_recorded_pids(scratch.path("pids"))) ::kill(pid, SIGKILL);
 }
 
 TEST(Isolation, SelectionOrderAndEventsAreThoseOfTheInProcessRun) {

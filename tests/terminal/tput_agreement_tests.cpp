@@ -205,16 +205,16 @@ TputAnswers ask_tput(const Tput& tput, const std::string& name) {
 std::vector<TputAnswers> ask_tput(const Tput& tput, const std::vector<std::string>& names) {
     std::vector<TputAnswers> answers(names.size());
     std::atomic<std::size_t> next = 0;
-    {
-        std::vector<std::jthread> askers;
-        for (int i = 0; i < 4; ++i) {
-            askers.emplace_back([&] {
-                for (std::size_t at; (at = next++) < names.size();) {
-                    answers[at] = ask_tput(tput, names[at]);
-                }
-            });
-        }
+    // std::thread, not std::jthread: libc++ 16 keeps the latter experimental.
+    std::vector<std::thread> askers;
+    for (int i = 0; i < 4; ++i) {
+        askers.emplace_back([&] {
+            for (std::size_t at; (at = next++) < names.size();) {
+                answers[at] = ask_tput(tput, names[at]);
+            }
+        });
     }
+    for (std::thread& asker : askers) asker.join();
     return answers;
 }
 

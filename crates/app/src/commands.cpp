@@ -24,15 +24,13 @@ bool is_conflict(std::string_view error_text) noexcept {
     return error_text.find("conflict") != std::string_view::npos;
 }
 
-DispatchOutcome outcome_of(UnitResult result) {
+template <class Value>
+DispatchOutcome outcome_of(std::expected<Value, ClientError> result) {
     if (result) return success();
     return failure(std::move(result.error()));
 }
-
-DispatchOutcome outcome_of(TextResult result) {
-    if (result) return success();
-    return failure(std::move(result.error()));
-}
+template DispatchOutcome outcome_of(UnitResult result);
+template DispatchOutcome outcome_of(TextResult result);
 
 std::optional<std::string_view> optional_view(const std::optional<std::string>& text) noexcept {
     if (!text) return std::nullopt;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 #include <cstdint>
 #include <vector>
 
@@ -57,3 +60,5 @@ class Bencher {
 };
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // Checks for test bodies. A failed check marks its test failed and writes its
 // failure report; the VERDICT_CHECK_... forms then end the test at once, the
 // VERDICT_EXPECT_... forms let it go on to fail at its end. Either way the
@@ -315,3 +318,5 @@ T& require(SourcePosition where, T* pointer) {
 #define VERDICT_FAIL(message) ::verdict::fail(VERDICT_HERE, (message))
 // VERDICT_SKIP("reason"): ends the test here as ignored, with that reason.
 #define VERDICT_SKIP(reason) ::verdict::skip(VERDICT_HERE, (reason))
+
+#endif  // VERDICT_CXX20

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // Relational checks and floating-point equality within units in the last
 // place (ULPs).
 //
@@ -74,3 +77,5 @@ void check_float_eq(SourcePosition where, A left, B right, std::uint64_t ulps = 
 #define VERDICT_CHECK_FLOAT_EQ(...) ::verdict::check_float_eq(VERDICT_HERE, __VA_ARGS__)
 #define VERDICT_EXPECT_FLOAT_EQ(...) \
     ::verdict::check_float_eq<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)
+
+#endif  // VERDICT_CXX20

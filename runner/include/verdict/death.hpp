@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // Death checks: VERDICT_CHECK_DEATH(statement) passes when `statement` ends
 // the process, by a signal or a non-zero exit status;
 // VERDICT_CHECK_DEATH(statement, "text") also wants "text" in what the
@@ -33,3 +36,5 @@ void check_death_of(SourcePosition where, std::string_view statement, F&& run,
 #define VERDICT_CHECK_DEATH(statement, ...)                     \
     ::verdict::detail::check_death_of(VERDICT_HERE, #statement, \
                                       [&] { statement; } __VA_OPT__(, ) __VA_ARGS__)
+
+#endif  // VERDICT_CXX20

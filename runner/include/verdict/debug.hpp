@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // How a value is written in the failure text of a check. `Debug<T>` is the
 // one customisation point: specialise it for your own types, or give an
 // enumeration a `debug_name(E)` found by argument-dependent lookup. A class
@@ -356,3 +359,5 @@ template <class T>
 }
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20

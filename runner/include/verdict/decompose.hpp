@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // VERDICT_CHECK(a == b) without a message: the condition is taken apart into
 // its two sides, so that a failure shows both values under the condition's
 // text. `Decomposer{} <=> a OP b` binds as `(Decomposer{} <=> a) OP b` for
@@ -121,3 +124,5 @@ void check_that(SourcePosition where, const T& value, std::string_view condition
                                                  __VA_ARGS__),                                   \
         ::verdict::check_that<then>(VERDICT_HERE, ::verdict::detail::Decomposer{} <=> condition, \
                                     "assertion failed: " #condition), )
+
+#endif  // VERDICT_CXX20

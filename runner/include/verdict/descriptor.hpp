@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -68,3 +71,5 @@ struct TestDescriptor {
 };
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20

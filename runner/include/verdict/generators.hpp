@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // Row lists for tables (VERDICT_TABLE) made from values: each row is a value,
 // and its printed form names its test (verdict::test_label).
 //
@@ -69,3 +72,5 @@ template <class... Ranges>
 }
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 #include <string>
 #include <string_view>
 
@@ -14,3 +17,5 @@ namespace verdict {
 [[nodiscard]] std::string test_label(std::string_view text);
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -103,3 +106,5 @@ void fail_test(std::string_view message);
 [[nodiscard]] std::vector<TestRecord> last_run_results();
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 #include <optional>
 #include <span>
 #include <string>
@@ -22,3 +25,5 @@ void test_main(std::vector<std::string> args, std::vector<TestDescriptor> tests,
                std::optional<Options> preset);
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20

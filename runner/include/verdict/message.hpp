@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // A check's message built from pieces: texts are written as they are, other
 // values in their printed form (verdict::Debug).
 //
@@ -47,3 +50,5 @@ class Message {
 };
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20

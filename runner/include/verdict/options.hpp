@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -67,3 +70,5 @@ struct Options {
 };
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20

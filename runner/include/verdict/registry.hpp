@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,3 +80,5 @@ void run_registered(std::vector<std::string> args);
 void run_registered(int argc, const char* const* argv, std::span<const int> consumed);
 
 }  // namespace verdict
+
+#endif  // VERDICT_CXX20

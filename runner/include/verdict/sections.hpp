@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // Sections: one test body with nested parts, each leaf run once.
 //
 //   VERDICT_TEST(parses_amounts) {
@@ -51,3 +54,5 @@ class Section {
 #define VERDICT_DETAIL_SECTION(name, line) \
     if (const ::verdict::detail::Section VERDICT_DETAIL_SECTION_NAME(line){(name), VERDICT_HERE})
 #define VERDICT_SECTION(name) VERDICT_DETAIL_SECTION(name, __LINE__)
+
+#endif  // VERDICT_CXX20

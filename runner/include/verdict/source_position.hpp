@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 #include <cstdint>
 #if !defined(__clang__)
 #include <source_location>
@@ -30,3 +33,5 @@ struct SourcePosition {
 #endif
 #define VERDICT_HERE \
     (::verdict::SourcePosition{__builtin_FILE(), __builtin_LINE(), VERDICT_DETAIL_COLUMN})
+
+#endif  // VERDICT_CXX20

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // Declaring tests and benchmarks.
 //
 // clang-format off
@@ -372,3 +375,5 @@ BodyResult run_fixture_row(const void* row) {
         ::verdict::TestFn{&::verdict::detail::run_body_with_fixture<name##_fixture>});            \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
     VERDICT_DETAIL_BODY void name##_fixture::verdict_body()
+
+#endif  // VERDICT_CXX20

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // Checks on whether an expression throws at all.
 //
 //   VERDICT_CHECK_NO_THROW(expression)     evaluating it throws nothing
@@ -38,3 +41,5 @@ void check_throws_any(Then then, SourcePosition where, const char* expression, b
     VERDICT_DETAIL_THROWS_ANY(::verdict::Then::Stop, true, expression)
 #define VERDICT_EXPECT_THROWS_ANY(expression) \
     VERDICT_DETAIL_THROWS_ANY(::verdict::Then::GoOn, true, expression)
+
+#endif  // VERDICT_CXX20

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "verdict/cxx20.hpp"
+#if VERDICT_CXX20
+
 // Typed tests: one body over a list of types; inside it, `T` is the type.
 //
 //   VERDICT_TYPED_TEST(name, verdict::types<A, B>) { ... T ... }
@@ -134,3 +137,5 @@ bool instantiate_group(std::string_view prefix, types<T...>, std::integer_sequen
         ::verdict::detail::instantiate_group<group##_group>(             \
             #prefix, __VA_ARGS__{},                                      \
             std::make_integer_sequence<int, __COUNTER__ - group##_group::first>{})
+
+#endif  // VERDICT_CXX20

@@ -17,7 +17,7 @@ namespace {
 
 thread_local OutputBuffer* capture_sink = nullptr;
 thread_local std::mutex* capture_lock = nullptr;
-std::atomic<CaptureTap> capture_tap{nullptr};
+thread_local CaptureSpill* capture_spill = nullptr;
 
 // Writes straight to a file descriptor when the calling thread is not
 // captured, so uncaptured output is never held back in a buffer.
@@ -59,15 +59,17 @@ class Immortal {
 
 }  // namespace
 
-ScopedCapture::ScopedCapture(OutputBuffer& buffer, std::mutex* lock)
-    : previous_(capture_sink), previous_lock_(capture_lock) {
+ScopedCapture::ScopedCapture(OutputBuffer& buffer, std::mutex* lock, CaptureSpill* spill)
+    : previous_(capture_sink), previous_lock_(capture_lock), previous_spill_(capture_spill) {
     capture_sink = &buffer;
     capture_lock = lock;
+    capture_spill = spill;
 }
 
 ScopedCapture::~ScopedCapture() {
     capture_sink = previous_;
     capture_lock = previous_lock_;
+    capture_spill = previous_spill_;
 }
 
 CaptureSuspended::CaptureSuspended() : previous_(capture_sink), previous_lock_(capture_lock) {
@@ -90,18 +92,17 @@ OutputBuffer* const* capture_sink_address() noexcept {
 
 bool append_to_capture(std::string_view bytes) {
     if (capture_sink == nullptr) return false;
-    if (capture_lock == nullptr) {
+    const auto append = [bytes] {
         capture_sink->append(bytes);
+        if (capture_spill != nullptr) capture_spill->took(bytes);
+    };
+    if (capture_lock == nullptr) {
+        append();
     } else {
         const std::lock_guard guard(*capture_lock);
-        capture_sink->append(bytes);
+        append();
     }
-    if (const CaptureTap tap = capture_tap.load(std::memory_order_relaxed)) tap(bytes);
     return true;
-}
-
-void tap_captured_output(CaptureTap tap) noexcept {
-    capture_tap.store(tap);
 }
 
 void install_output_router() {

@@ -7,13 +7,28 @@
 
 namespace verdict {
 
+// Handed each write into a capture buffer as well, on the writing thread,
+// once the bytes are in: a worker process ships what a test prints.
+class CaptureSpill {
+  public:
+    // Called holding the buffer's lock, if it has one.
+    virtual void took(std::string_view bytes) = 0;
+
+  protected:
+    CaptureSpill() = default;
+    ~CaptureSpill() = default;
+    CaptureSpill(const CaptureSpill&) = default;
+    CaptureSpill& operator=(const CaptureSpill&) = default;
+};
+
 // While it lives, everything the current thread writes to std::cout,
 // std::cerr and std::clog goes into `buffer` instead of the process's output.
 // Other threads are untouched. Threads that share one buffer share `lock`,
-// which every write to the buffer holds.
+// which every write to the buffer holds, and `spill`, which hears of each.
 class ScopedCapture {
   public:
-    explicit ScopedCapture(OutputBuffer& buffer, std::mutex* lock = nullptr);
+    explicit ScopedCapture(OutputBuffer& buffer, std::mutex* lock = nullptr,
+                           CaptureSpill* spill = nullptr);
     ~ScopedCapture();
     ScopedCapture(const ScopedCapture&) = delete;
     ScopedCapture& operator=(const ScopedCapture&) = delete;
@@ -21,6 +36,7 @@ class ScopedCapture {
   private:
     OutputBuffer* previous_;
     std::mutex* previous_lock_;
+    CaptureSpill* previous_spill_;
 };
 
 // While it lives, what the current thread writes goes to the process's
@@ -47,11 +63,6 @@ class CaptureSuspended {
 
 // Appends to the current thread's capture buffer; false when it has none.
 bool append_to_capture(std::string_view bytes);
-
-// A function handed every captured write as well, on the writing thread,
-// after the write is in its buffer. Set before any test runs.
-using CaptureTap = void (*)(std::string_view bytes);
-void tap_captured_output(CaptureTap tap) noexcept;
 
 // Routes the standard streams through the per-thread capture and notes their
 // state as the run found them (see StreamWatch); idempotent.

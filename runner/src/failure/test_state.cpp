@@ -163,7 +163,8 @@ std::optional<std::string> TestState::skip_reason() const {
 
 ScopedTestState::ScopedTestState(TestState& state) : previous_(current_state) {
     current_state = &state;
-    if (state.capture() != nullptr) capture_.emplace(*state.capture(), &state.capture_lock());
+    if (state.capture() != nullptr)
+        capture_.emplace(*state.capture(), &state.capture_lock(), state.capture_spill());
 }
 
 ScopedTestState::~ScopedTestState() {
@@ -180,7 +181,8 @@ void record_check_failure(std::string_view message, SourcePosition where) {
     std::optional<ScopedCapture> into_test;
     if (current_state != nullptr && current_state->capture() != nullptr &&
         current_capture() == nullptr) {
-        into_test.emplace(*current_state->capture(), &current_state->capture_lock());
+        into_test.emplace(*current_state->capture(), &current_state->capture_lock(),
+                          current_state->capture_spill());
     }
     report_failure(message, where);
     into_test.reset();

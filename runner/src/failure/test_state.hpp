@@ -18,9 +18,11 @@ namespace verdict {
 // every verdict::thread it starts share it, with the test's capture buffer.
 class TestState {
   public:
-    // `capture` is null when the test's output is not captured.
-    TestState(OutputBuffer* capture, SourcePosition test_position, std::string_view name = {})
-        : capture_(capture), position_(test_position), name_(name) {}
+    // `capture` is null when the test's output is not captured; `spill`
+    // hears of every write into it.
+    TestState(OutputBuffer* capture, SourcePosition test_position, std::string_view name = {},
+              CaptureSpill* spill = nullptr)
+        : capture_(capture), spill_(spill), position_(test_position), name_(name) {}
     TestState(const TestState&) = delete;
     TestState& operator=(const TestState&) = delete;
 
@@ -41,6 +43,7 @@ class TestState {
 
     [[nodiscard]] OutputBuffer* capture() const { return capture_; }
     [[nodiscard]] std::mutex& capture_lock() { return capture_lock_; }
+    [[nodiscard]] CaptureSpill* capture_spill() const { return spill_; }
     [[nodiscard]] SourcePosition position() const { return position_; }
     [[nodiscard]] std::string_view name() const { return name_; }
 
@@ -52,6 +55,7 @@ class TestState {
     std::optional<std::string> skip_reason_;
     std::optional<FailurePoint> first_failure_;
     OutputBuffer* capture_;
+    CaptureSpill* spill_;
     std::mutex capture_lock_;
     SourcePosition position_;
     std::string_view name_;

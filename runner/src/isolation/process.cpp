@@ -30,4 +30,8 @@ platform::ProcessId launch_self(const Launch& launch) {
     return or_refused(platform::spawn_self(launch));
 }
 
+GroupGuard start_group_guard() {
+    return or_refused(platform::start_group_guard());
+}
+
 }  // namespace verdict::isolation

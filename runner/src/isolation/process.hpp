@@ -7,6 +7,7 @@
 namespace verdict::isolation {
 
 using platform::die_with_parent;
+using platform::GroupGuard;
 using platform::keep_arguments;
 using platform::Launch;
 using platform::Pipe;
@@ -18,5 +19,6 @@ using platform::wait_for;
 [[nodiscard]] Pipe make_pipe();
 [[nodiscard]] UniqueFd memory_file(const std::string& bytes);
 [[nodiscard]] platform::ProcessId launch_self(const Launch& launch);
+[[nodiscard]] GroupGuard start_group_guard();
 
 }  // namespace verdict::isolation

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,9 +30,11 @@ using Clock = std::chrono::steady_clock;
 // that turns readable when it ends. Killed if still running when it goes.
 class WorkerProcess {
   public:
-    explicit WorkerProcess(const Assignment& assignment) {
+    WorkerProcess(const Assignment& assignment, const GroupGuard& guard) : guard_(guard) {
         const UniqueFd tests = memory_file(serialise(assignment));
         Pipe events = make_pipe();
+        // Room for several pieces of output, so the worker seldom waits here.
+        platform::widen_pipe(events.read.get(), std::size_t{1} << 20);
         Pipe fate = make_pipe();
         const Launch launch{{std::string(worker_setting) + "=" + std::to_string(::getpid())},
                             {{tests.get(), assignment_fd},
@@ -45,6 +48,7 @@ class WorkerProcess {
         ::fcntl(events_.get(), F_SETFL, O_NONBLOCK);
         ::fcntl(fate_.get(), F_SETFL, O_NONBLOCK);
         ended_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+        guard_.watch(pid_);
     }
     ~WorkerProcess() {
         if (pid_ <= 0) return;
@@ -62,6 +66,34 @@ class WorkerProcess {
     // Ends the worker and every process it started that is still in its group.
     void kill() const { ::kill(-pid_, SIGKILL); }
 
+    // Asks the worker for the output its tests hold back.
+    void ask_for_output() const { platform::send_request(pid_); }
+
+    // The signal that stopped the worker, if it is stopped.
+    [[nodiscard]] std::optional<int> stop_signal() const {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0 ||
+            info.si_pid != pid_ || info.si_code != CLD_STOPPED)
+            return std::nullopt;
+        return info.si_status;
+    }
+
+    // Whether the worker lives on without its end of the events pipe, once
+    // that pipe ended: it holds something else there, or it neither ends
+    // nor holds the pipe after a grace a dying process never needs.
+    [[nodiscard]] bool cut_off() const {
+        struct stat ours {};
+        struct stat theirs {};
+        const std::string path =
+            "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(events_fd);
+        if (::fstat(events_.get(), &ours) == 0 && ::stat(path.c_str(), &theirs) == 0)
+            return ours.st_dev != theirs.st_dev || ours.st_ino != theirs.st_ino;
+        pollfd end{ended_.get(), POLLIN, 0};
+        while (::poll(&end, 1, cut_off_grace_ms) < 0 && errno == EINTR) {
+        }
+        return end.revents == 0;
+    }
+
     // Waits for the worker to end; its status as waitpid gives it. What it
     // started and left running goes with it: until it is reaped, its group
     // id cannot be anyone else's.
@@ -71,36 +103,42 @@ class WorkerProcess {
                errno == EINTR) {
         }
         kill();
+        guard_.watch(0);
         const int status = wait_for(pid_);
         pid_ = -1;
         return status;
     }
 
   private:
+    static constexpr int cut_off_grace_ms = 1000;
+
+    const GroupGuard& guard_;
     pid_t pid_ = -1;
     UniqueFd events_;
     UniqueFd fate_;
     UniqueFd ended_;
 };
 
+// "signal 11 (SIGSEGV, Segmentation fault)".
+std::string signal_text(int signal) {
+    const char* abbreviation = ::sigabbrev_np(signal);
+    const char* description = ::sigdescr_np(signal);
+    std::string text = "signal " + std::to_string(signal);
+    if (abbreviation != nullptr) {
+        text += " (SIG";
+        text += abbreviation;
+        if (description != nullptr) {
+            text += ", ";
+            text += description;
+        }
+        text += ')';
+    }
+    return text;
+}
+
 // "signal 11 (SIGSEGV, Segmentation fault)" or "exit status 3".
 std::string how_it_ended(int status) {
-    if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
-        const char* abbreviation = ::sigabbrev_np(signal);
-        const char* description = ::sigdescr_np(signal);
-        std::string text = "signal " + std::to_string(signal);
-        if (abbreviation != nullptr) {
-            text += " (SIG";
-            text += abbreviation;
-            if (description != nullptr) {
-                text += ", ";
-                text += description;
-            }
-            text += ')';
-        }
-        return text;
-    }
+    if (WIFSIGNALED(status)) return signal_text(WTERMSIG(status));
     return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
@@ -145,6 +183,10 @@ struct Turn {
     std::optional<std::uint32_t> ended_by;  // named by the worker's last words
     std::int32_t ended_code = 0;
     std::optional<std::uint32_t> timed_out;
+    std::optional<int> stopped_by;  // the signal that stopped the worker
+    bool cut_off = false;           // its events could no longer be read
+    bool last_word = false;         // it said it was done
+    bool shipped = false;           // it sent all it held back, when asked
     int status = 0;
     bool stop = false;  // fail-fast, or an interrupt
 };
@@ -158,6 +200,8 @@ class Supervisor {
           timeout_(timeout),
           announced_(tests_.size(), false),
           interrupt_(interrupt) {}
+    Supervisor(const Supervisor&) = delete;
+    Supervisor& operator=(const Supervisor&) = delete;
 
     // Runs tests_[first, last) with up to `threads` at once; false when
     // the run must stop early.
@@ -192,7 +236,7 @@ class Supervisor {
         assignment.names.reserve(batch.size());
         for (const Pending& pending : batch)
             assignment.names.emplace_back(tests_[pending.test].name);
-        WorkerProcess worker(assignment);
+        WorkerProcess worker(assignment, guard_);
         Turn turn;
         turn.finished.assign(batch.size(), false);
         FrameReader events;
@@ -201,6 +245,7 @@ class Supervisor {
         while (open) {
             const Ready ready = wait(worker, turn, threads > 1);
             if (interrupted() != 0) {
+                gather_output(worker, batch, events, turn);
                 worker.kill();
                 turn.stop = true;
                 break;
@@ -215,7 +260,17 @@ class Supervisor {
                 break;
             }
             take_fate(fate, turn);
-            if (enforce_timeout(turn)) worker.kill();
+            if (ready.woken) notice_stop(worker, turn);
+            if (!ended_early(turn) && (events.broken() || (!open && !ready.ended &&
+                                                           !turn.last_word && worker.cut_off()))) {
+                turn.cut_off = true;
+                worker.kill();
+            }
+            if (enforce_timeout(turn)) {
+                gather_output(worker, batch, events, turn);
+                worker.kill();
+                if (turn.stop) break;
+            }
         }
         turn.status = worker.finish();
         if (turn.stop) {
@@ -227,7 +282,43 @@ class Supervisor {
         static_cast<void>(read_available(worker.fate(), fate));
         if (!handle_events(batch, events, turn)) turn.stop = true;
         take_fate(fate, turn);
+        if (!turn.last_word && WIFEXITED(turn.status) && WEXITSTATUS(turn.status) == cut_off_status)
+            turn.cut_off = true;
         return turn;
+    }
+
+    // Before a worker is ended, what its tests printed and it holds back:
+    // asked for, and waited for a moment.
+    void gather_output(const WorkerProcess& worker, const std::vector<Pending>& batch,
+                       FrameReader& events, Turn& turn) {
+        worker.ask_for_output();
+        const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+        bool open = true;
+        while (open && !turn.shipped && !events.broken()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) break;
+            pollfd ready{worker.events(), POLLIN, 0};
+            const int got = ::poll(&ready, 1, static_cast<int>(left));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            open = read_available(worker.events(), events);
+            if (!handle_events(batch, events, turn)) turn.stop = true;
+        }
+    }
+
+    // A stopped worker would hold its tests until the timeout, if any: it is
+    // ended, and what it was running is charged as its stop says.
+    void notice_stop(const WorkerProcess& worker, Turn& turn) const {
+        interrupt_.drain();
+        if (ended_early(turn)) return;
+        turn.stopped_by = worker.stop_signal();
+        if (turn.stopped_by) worker.kill();
+    }
+
+    // Whether the supervisor ended the worker before its tests were done.
+    static bool ended_early(const Turn& turn) {
+        return turn.timed_out || turn.stopped_by || turn.cut_off;
     }
 
     static void take_fate(FrameReader& fate, Turn& turn) {
@@ -243,6 +334,7 @@ class Supervisor {
         bool events = false;
         bool fate = false;
         bool ended = false;
+        bool woken = false;  // by a signal: an interrupt, or a child that stopped or ended
     };
 
     // Waits for the worker, an interrupt or the next deadline.
@@ -253,7 +345,7 @@ class Supervisor {
                                    {interrupt_.fd(), POLLIN, 0}}};
         if (::poll(fds.data(), fds.size(), next_deadline_ms(turn, warn)) < 0) return {};
         warn_overdue(turn, warn);
-        return {fds[0].revents != 0, fds[1].revents != 0, fds[2].revents != 0};
+        return {fds[0].revents != 0, fds[1].revents != 0, fds[2].revents != 0, fds[3].revents != 0};
     }
 
     int next_deadline_ms(const Turn& turn, bool warn) const {
@@ -262,7 +354,7 @@ class Supervisor {
             if (!next || at < *next) next = at;
         };
         for (const Flight& flight : turn.flying) {
-            if (timeout_ && !turn.timed_out) consider(flight.started + timeout_->limit);
+            if (timeout_ && !ended_early(turn)) consider(flight.started + timeout_->limit);
             if (warn && !flight.warned) consider(flight.started + slow_test_warning_delay);
         }
         if (!next) return -1;
@@ -282,7 +374,7 @@ class Supervisor {
 
     // Marks the first test over the timeout; true when there is one.
     bool enforce_timeout(Turn& turn) {
-        if (!timeout_ || turn.timed_out) return false;
+        if (!timeout_ || ended_early(turn)) return false;
         const auto now = Clock::now();
         for (const Flight& flight : turn.flying) {
             if (now - flight.started >= timeout_->limit) {
@@ -296,6 +388,8 @@ class Supervisor {
     // Fires the events the worker sent; false when fail-fast stops the run.
     bool handle_events(const std::vector<Pending>& batch, FrameReader& events, Turn& turn) {
         while (std::optional<WireEvent> event = events.next()) {
+            if (event->kind == WireEvent::Kind::Output && event->test == WireEvent::all_shipped)
+                turn.shipped = true;
             if (event->test >= batch.size()) continue;
             switch (event->kind) {
                 case WireEvent::Kind::Started:
@@ -310,6 +404,7 @@ class Supervisor {
                     break;
                 case WireEvent::Kind::Strays:
                     add_stray_failures(static_cast<std::size_t>(std::max(event->code, 0)));
+                    turn.last_word = true;
                     break;
                 case WireEvent::Kind::Ended:
                     break;
@@ -327,16 +422,22 @@ class Supervisor {
     }
 
     bool finished(const std::vector<Pending>& batch, WireEvent event, Turn& turn) {
+        const Pending& pending = batch[event.test];
+        OutputBuffer streamed;
         const auto flight = std::find_if(turn.flying.begin(), turn.flying.end(),
                                          [&](const Flight& f) { return f.place == event.test; });
-        if (flight != turn.flying.end()) turn.flying.erase(flight);
+        if (flight != turn.flying.end()) {
+            streamed = std::move(flight->output);
+            turn.flying.erase(flight);
+        }
+        OutputBuffer output = with_note(pending.note, std::move(streamed));
+        output.append(event.text);
         turn.finished[event.test] = true;
-        const Pending& pending = batch[event.test];
         const auto nanoseconds = [](std::optional<std::int64_t> count) {
             return count ? std::optional(std::chrono::nanoseconds(*count)) : std::nullopt;
         };
         return file({&tests_[pending.test], std::move(event.outcome), nanoseconds(event.exec_ns),
-                     with_note(pending.note, event.text), nanoseconds(event.duration_ns)});
+                     std::move(output), nanoseconds(event.duration_ns)});
     }
 
     // Files a result; false when fail-fast stops the run.
@@ -369,9 +470,8 @@ class Supervisor {
             // Nobody named: each runs alone, so the one that ends its worker is known.
             for (const Flight& flight : turn.flying) {
                 suspects.push_back(
-                    rerun(batch[flight.place], "ran again alone: its worker ended (" +
-                                                   how_it_ended(turn.status) +
-                                                   ") while it ran beside other tests"));
+                    rerun(batch[flight.place], "ran again alone: its worker " + what_befell(turn) +
+                                                   " while it ran beside other tests"));
             }
         } else if (!progressed(turn)) {
             return fail_unrunnable(batch, turn, queue);
@@ -388,17 +488,31 @@ class Supervisor {
     }
 
     // The test that ended the worker: the one over the timeout, the one its
-    // last words name, or the only one running.
+    // last words name, or the only one running. A stop or a cut wire names
+    // nobody: the last words would be those of a test after it.
     static std::optional<std::uint32_t> culprit_of(Turn& turn) {
         if (turn.timed_out) return turn.timed_out;
-        if (turn.ended_by && find(turn, *turn.ended_by)) return turn.ended_by;
+        if (turn.ended_by && !turn.stopped_by && !turn.cut_off && find(turn, *turn.ended_by))
+            return turn.ended_by;
         if (turn.flying.size() == 1) return turn.flying.front().place;
         return std::nullopt;
+    }
+
+    // What befell a worker, for the note of a test that ran beside others in it.
+    static std::string what_befell(const Turn& turn) {
+        if (turn.stopped_by) return "stopped (" + signal_text(*turn.stopped_by) + ")";
+        if (turn.cut_off) return "was cut off from the runner";
+        return "ended (" + how_it_ended(turn.status) + ")";
     }
 
     // What the culprit did, for its failure message.
     std::string reason_of(const Turn& turn, std::optional<std::uint32_t> culprit) const {
         if (turn.timed_out) return "timed out after " + timeout_->text + " s";
+        if (turn.stopped_by)
+            return "the test stopped its worker process: " + signal_text(*turn.stopped_by);
+        if (turn.cut_off)
+            return "the test cut its worker process off from the runner: the worker's events "
+                   "pipe was closed, replaced or written over";
         std::string how = how_it_ended(turn.status);
         if (culprit && culprit == turn.ended_by) {
             if (turn.ended_code == WireEvent::called_exit) how = "it called exit";
@@ -451,8 +565,7 @@ class Supervisor {
         const std::chrono::nanoseconds ran = Clock::now() - flight.started;
         std::optional<std::chrono::nanoseconds> exec_time;
         if (setup_.options->time_options) exec_time = ran;
-        OutputBuffer output = with_note(batch[flight.place].note, {});
-        flight.output.for_each_chunk([&](std::string_view chunk) { output.append(chunk); });
+        OutputBuffer output = with_note(batch[flight.place].note, std::move(flight.output));
         return !file({&tests_[batch[flight.place].test],
                       {OutcomeKind::FailedWithNote, reason},
                       exec_time,
@@ -473,10 +586,11 @@ class Supervisor {
         turn.flying.clear();
     }
 
-    static OutputBuffer with_note(const std::string& note, std::string_view output) {
-        OutputBuffer buffer;
-        if (!note.empty()) buffer.append("note: " + note + "\n");
-        buffer.append(output);
+    // `output`, after the note that says why the test ran again, if it did.
+    static OutputBuffer with_note(const std::string& note, OutputBuffer output) {
+        if (note.empty()) return output;
+        OutputBuffer buffer("note: " + note + "\n");
+        output.for_each_chunk([&buffer](std::string_view chunk) { buffer.append(chunk); });
         return buffer;
     }
 
@@ -493,6 +607,7 @@ class Supervisor {
     std::vector<bool> announced_;
     RunSummary summary_;
     const InterruptCatcher& interrupt_;
+    GroupGuard guard_ = start_group_guard();
 };
 
 }  // namespace

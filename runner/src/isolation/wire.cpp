@@ -145,6 +145,16 @@ std::size_t encode_small(WireEvent::Kind kind, std::uint32_t test, std::int32_t 
     return sink.size();
 }
 
+std::size_t encode_head(WireEvent::Kind kind, std::uint32_t test, std::size_t text_size,
+                        char (&out)[small_frame_size]) noexcept {
+    const std::size_t size = encode_small(kind, test, 0, out);
+    std::uint32_t length = 0;
+    std::memcpy(&length, out, length_size);
+    length += static_cast<std::uint32_t>(text_size);
+    std::memcpy(out, &length, length_size);
+    return size;
+}
+
 std::string serialise(const Assignment& assignment) {
     std::string out;
     StringOut sink(out);

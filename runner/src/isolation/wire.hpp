@@ -16,8 +16,9 @@ namespace verdict::isolation {
 struct WireEvent {
     enum class Kind : std::uint8_t {
         Started,   // the test's body is about to run
-        Output,    // `text` is more of the test's captured output
-        Finished,  // the test's outcome, with its whole output in `text`
+        Output,    // `text` is more of the test's captured output; to test
+                   // `all_shipped`, the last of every running test's output
+        Finished,  // the test's outcome, with the rest of its output in `text`
         Ended,     // the test's thread ended the worker: `code` is the signal, or an exit below
         Strays,    // the worker's last word: `code` checks failed on threads of no test
     };
@@ -25,6 +26,8 @@ struct WireEvent {
     // The `code` of an Ended event for a call of exit or quick_exit.
     static constexpr std::int32_t called_exit = -1;
     static constexpr std::int32_t called_quick_exit = -2;
+    // The `test` of the Output event that answers a request for output.
+    static constexpr std::uint32_t all_shipped = 0xffffffff;
 
     Kind kind = Kind::Started;
     std::uint32_t test = 0;
@@ -52,6 +55,11 @@ void encode(const WireEvent& event, std::string& out);
 constexpr std::size_t small_frame_size = 64;
 std::size_t encode_small(WireEvent::Kind kind, std::uint32_t test, std::int32_t code,
                          char (&out)[small_frame_size]) noexcept;
+
+// The head of a frame whose text, `text_size` bytes, the caller writes
+// right after it: for a signal handler, which cannot gather it in one piece.
+std::size_t encode_head(WireEvent::Kind kind, std::uint32_t test, std::size_t text_size,
+                        char (&out)[small_frame_size]) noexcept;
 
 // Cuts a byte stream into events. Bytes of a frame still incomplete wait
 // for the rest; a frame that never completes (its writer died) is never

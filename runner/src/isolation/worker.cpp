@@ -1,12 +1,16 @@
 #include "isolation/worker.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -17,6 +21,7 @@
 #include "failure/thread_name.hpp"
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
+#include "platform/stop.hpp"
 #include "platform/this_process.hpp"
 #include "platform/write.hpp"
 #include "run/test_thread.hpp"
@@ -31,31 +36,143 @@ constexpr int failure_status = 101;
 // a signal handler can read it.
 thread_local std::uint32_t running = no_test;
 
+// Held by whoever writes frames to the events pipe.
+std::mutex send_lock;
+
 // Sends whole frames over the events pipe, one writer at a time; a
 // supervisor that is gone ends the worker.
 void send(std::string_view frames) {
-    static std::mutex lock;
-    const std::lock_guard guard(lock);
+    const std::lock_guard guard(send_lock);
     if (platform::write_all(platform::handle_of_descriptor(events_fd), frames) != 0) ::_exit(1);
 }
 
+// The worker's tests, in the order of its assignment; set once, before any
+// test runs, for signal handlers.
+std::span<const TestDescriptor* const> assigned;
+
+// The place of the test the calling thread runs, or works for as one of its
+// verdict::threads; no_test on any other thread.
+std::uint32_t place_of_calling_thread() noexcept {
+    if (running != no_test) return running;
+    const std::string_view* name = detail::running_test_name();
+    if (name == nullptr) return no_test;
+    for (std::size_t place = 0; place < assigned.size(); ++place) {
+        if (assigned[place]->name == *name) return static_cast<std::uint32_t>(place);
+    }
+    return no_test;
+}
+
 void send_ended(std::int32_t code) noexcept {
-    if (running == no_test) return;
+    const std::uint32_t place = place_of_calling_thread();
+    if (place == no_test) return;
     char frame[small_frame_size];
-    const std::size_t size = encode_small(WireEvent::Kind::Ended, running, code, frame);
+    const std::size_t size = encode_small(WireEvent::Kind::Ended, place, code, frame);
     static_cast<void>(platform::write_all(platform::handle_of_descriptor(fate_fd),
                                           std::string_view(frame, size)));
 }
 
+// What a test prints goes to the supervisor in pieces of this size, and the
+// rest with its result or when the worker is about to end: a frame per
+// insertion would cost a system call each.
+constexpr std::size_t output_piece = std::size_t{64} << 10;
+
+// One test's output on its way to the supervisor: what is not sent yet.
+class Outbox final : public CaptureSpill {
+  public:
+    explicit Outbox(std::uint32_t place) : place_(place) {}
+
+    void took(std::string_view bytes) override {
+        const std::lock_guard guard(lock_);
+        pending_.append(bytes);
+        if (pending_.size() < output_piece) return;
+        WireEvent event;
+        event.kind = WireEvent::Kind::Output;
+        event.test = place_;
+        event.text.swap(pending_);
+        std::string frame;
+        encode(event, frame);
+        send(frame);
+        pending_.reserve(output_piece);
+    }
+
+    // What is not sent yet, now taken out.
+    std::string rest() {
+        const std::lock_guard guard(lock_);
+        return std::exchange(pending_, {});
+    }
+
+    // Sends what is not sent yet, from a signal handler that holds the send
+    // lock; nothing when a thread of the test is adding to it.
+    void ship_now() noexcept {
+        if (!lock_.try_lock()) return;
+        if (!pending_.empty()) {
+            char head[small_frame_size];
+            const std::size_t size =
+                encode_head(WireEvent::Kind::Output, place_, pending_.size(), head);
+            std::array<platform::WritePiece, 2> pieces{
+                {{head, size}, {pending_.data(), pending_.size()}}};
+            static_cast<void>(
+                platform::write_all(platform::handle_of_descriptor(events_fd), pieces));
+            pending_.clear();
+        }
+        lock_.unlock();
+    }
+
+  private:
+    std::mutex lock_;
+    std::uint32_t place_;
+    std::string pending_;
+};
+
+// The outboxes of the tests under way, by place, for a signal handler to
+// empty; set once, before any test runs.
+std::span<std::atomic<Outbox*>> open_outboxes;
+
+// Sends the output every test under way holds back, then, when `answer`,
+// the event that says so. Skipped when a thread was sending.
+void ship_held_output(bool answer) noexcept {
+    if (!send_lock.try_lock()) return;
+    for (std::atomic<Outbox*>& outbox : open_outboxes) {
+        if (Outbox* open = outbox.load()) open->ship_now();
+    }
+    if (answer) {
+        char frame[small_frame_size];
+        const std::size_t size =
+            encode_small(WireEvent::Kind::Output, WireEvent::all_shipped, 0, frame);
+        static_cast<void>(platform::write_all(platform::handle_of_descriptor(events_fd),
+                                              std::string_view(frame, size)));
+    }
+    send_lock.unlock();
+}
+
+void on_output_request() {
+    ship_held_output(true);
+}
+
+// The events pipe as the worker was given it. Plain, for signal handlers.
+struct stat wire {};
+
+// A test that closed or replaced the events pipe leaves the supervisor
+// deaf: it must not charge what the worker does next to the test it saw last.
+void end_if_cut_off() noexcept {
+    struct stat now {};
+    if (::fstat(events_fd, &now) != 0 || now.st_dev != wire.st_dev || now.st_ino != wire.st_ino)
+        ::_exit(cut_off_status);
+}
+
 bool on_fatal_signal(int signal) noexcept {
+    end_if_cut_off();
     send_ended(signal);
+    ship_held_output(false);
     return true;
 }
 
 // An exit would run the program's static destructors under the feet of the
 // tests still running beside it: once its test is named, the worker ends here.
 [[noreturn]] void end_by(std::int32_t code) noexcept {
+    end_if_cut_off();
     send_ended(code);
+    ship_held_output(false);
     flush_standard_output();
     ::_exit(failure_status);
 }
@@ -68,32 +185,28 @@ void on_quick_exit() {
     end_by(WireEvent::called_quick_exit);
 }
 
-void stream_output(std::string_view bytes) {
-    if (running == no_test) return;
-    WireEvent event;
-    event.kind = WireEvent::Kind::Output;
-    event.test = running;
-    event.text = bytes;
-    std::string frame;
-    encode(event, frame);
-    send(frame);
-}
-
-WireEvent finished_event(std::uint32_t place, TestResult result) {
+// The result of a test, with the part of its output not sent yet.
+WireEvent finished_event(std::uint32_t place, TestResult result, Outbox& outbox) {
     WireEvent finished;
     finished.kind = WireEvent::Kind::Finished;
     finished.test = place;
     finished.outcome = std::move(result.outcome);
     if (result.exec_time) finished.exec_ns = result.exec_time->count();
     if (result.duration) finished.duration_ns = result.duration->count();
-    finished.text = result.output.str();
+    finished.text = outbox.rest();
     return finished;
 }
 
 class Worker {
   public:
     Worker(const Options& options, std::vector<const TestDescriptor*> tests)
-        : options_(options), flags_(flags_of(options)), tests_(std::move(tests)) {}
+        : options_(options),
+          flags_(flags_of(options)),
+          tests_(std::move(tests)),
+          outboxes_(tests_.size()) {
+        open_outboxes = outboxes_;
+        assigned = tests_;
+    }
 
     // Runs every test on `threads` threads of its own and returns once each
     // has its result out. A thread whose test is given up ends where it
@@ -109,12 +222,14 @@ class Worker {
     // The result of a test whose thread a failed check gave up.
     class GiveUp final : public ResultSink {
       public:
-        GiveUp(Worker& worker, std::uint32_t place) : worker_(worker), place_(place) {}
+        GiveUp(Worker& worker, std::uint32_t place, Outbox& outbox)
+            : worker_(worker), place_(place), outbox_(outbox) {}
         void deliver(TestResult result) noexcept override {
             running = no_test;
+            worker_.outboxes_[place_].store(nullptr);
             try {
                 std::string frame;
-                encode(finished_event(place_, std::move(result)), frame);
+                encode(finished_event(place_, std::move(result), outbox_), frame);
                 send(frame);
                 worker_.start_thread();
             } catch (...) {
@@ -128,6 +243,7 @@ class Worker {
       private:
         Worker& worker_;
         std::uint32_t place_;
+        Outbox& outbox_;
     };
 
     void start_thread() {
@@ -163,19 +279,22 @@ class Worker {
 
     WireEvent finish(std::uint32_t place) {
         const TestDescriptor& test = *tests_[place];
+        Outbox outbox(place);
         if (test.ignore || (!options_.run_tests && !is_benchmark(test.body))) {
-            return finished_event(place,
-                                  {&test, {OutcomeKind::Ignored}, std::nullopt, {}, std::nullopt});
+            return finished_event(
+                place, {&test, {OutcomeKind::Ignored}, std::nullopt, {}, std::nullopt}, outbox);
         }
         // Named as the in-process run names its test threads.
         set_current_thread_name(test.name);
         running = place;
-        GiveUp give_up(*this, place);
-        TestResult result = run_test(test, flags_, &give_up);
+        GiveUp give_up(*this, place, outbox);
+        outboxes_[place].store(&outbox);
+        TestResult result = run_test(test, flags_, &give_up, &outbox);
+        outboxes_[place].store(nullptr);
         running = no_test;
         // What it printed through C stdio stands before its result.
         platform::flush_pending_stdio();
-        return finished_event(place, std::move(result));
+        return finished_event(place, std::move(result), outbox);
     }
 
     const Options& options_;
@@ -183,6 +302,7 @@ class Worker {
     std::vector<const TestDescriptor*> tests_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> finished_{0};
+    std::vector<std::atomic<Outbox*>> outboxes_;
 };
 
 std::vector<const TestDescriptor*> resolve(const std::vector<std::string>& names,
@@ -229,13 +349,15 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     if (!assignment) ::_exit(1);
     // Programs the tests start get none of the worker's pipes.
     for (const int fd : {events_fd, fate_fd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fstat(events_fd, &wire);
 
     Worker worker(options, resolve(assignment->names, tests));
     observe_fatal_signals(on_fatal_signal);
-    tap_captured_output(stream_output);
+    platform::answer_requests(on_output_request);
     std::atexit(on_exit);
     std::at_quick_exit(on_quick_exit);
     worker.run(assignment->threads);
+    end_if_cut_off();
     flush_standard_output();
     WireEvent strays;
     strays.kind = WireEvent::Kind::Strays;

@@ -20,6 +20,10 @@ inline constexpr int assignment_fd = 3;
 inline constexpr int events_fd = 4;
 inline constexpr int fate_fd = 5;
 
+// How a worker ends when it finds its events pipe closed or replaced by a
+// test: whatever it would say next is lost, so it says this instead.
+inline constexpr int cut_off_status = 122;
+
 // In a process started as a worker, runs its assignment from the tests of
 // this executable, reports over its pipes and ends the process; elsewhere
 // returns at once.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <utility>
@@ -50,6 +51,11 @@ struct Pipe {
 };
 [[nodiscard]] std::expected<Pipe, SystemError> open_pipe();
 
+// Asks for room for `bytes` in the pipe `fd` belongs to, so a writer that
+// sends in large pieces waits on its reader less often; where the system
+// gives less (or has no such setting), the pipe stays as it is.
+void widen_pipe(int fd, std::size_t bytes) noexcept;
+
 // A memory file holding `bytes`, read from its start.
 [[nodiscard]] std::expected<UniqueFd, SystemError> open_memory_file(const std::string& bytes);
 
@@ -64,6 +70,31 @@ struct Launch {
     bool own_group = false;     // leads a process group of its own
 };
 [[nodiscard]] std::expected<ProcessId, SystemError> spawn_self(const Launch& launch);
+
+// A process of its own that kills the process group it was last told of
+// when the runner ends in any way, SIGKILL included: a worker dies with the
+// runner, but what its tests started would live on in its group.
+class GroupGuard {
+  public:
+    GroupGuard(GroupGuard&& other) noexcept
+        : tell_(std::move(other.tell_)), pid_(std::exchange(other.pid_, -1)) {}
+    GroupGuard& operator=(GroupGuard&&) = delete;
+    ~GroupGuard();
+    GroupGuard(const GroupGuard&) = delete;
+    GroupGuard& operator=(const GroupGuard&) = delete;
+
+    // The group to kill from now on; 0 for none. Told before the group's
+    // leader is reaped, so the id cannot be another's by then.
+    void watch(ProcessId group) const noexcept;
+
+  private:
+    friend std::expected<GroupGuard, SystemError> start_group_guard();
+    GroupGuard(UniqueFd tell, ProcessId pid) : tell_(std::move(tell)), pid_(pid) {}
+
+    UniqueFd tell_;
+    ProcessId pid_ = -1;
+};
+[[nodiscard]] std::expected<GroupGuard, SystemError> start_group_guard();
 
 // The arguments the run was started with, kept for spawn_self; set once.
 void keep_arguments(std::vector<std::string> args);

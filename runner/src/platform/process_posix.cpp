@@ -82,7 +82,59 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// The guard's life, in the child of a fork: only calls a signal handler may
+// make, since the runner may have had other threads.
+[[noreturn]] void guard_group(int told) noexcept {
+    // In a group of its own, and deaf to what ends a run, so that it outlives
+    // the runner by the moment it needs.
+    ::setpgid(0, 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+        ::sigaction(signal, &ignore, nullptr);
+    }
+    // Holding the runner's pipes or output would keep their readers waiting.
+    ::close_range(0, static_cast<unsigned>(told) - 1, 0);
+    ::close_range(static_cast<unsigned>(told) + 1, ~0U, 0);
+    pid_t group = 0;
+    char bytes[sizeof group];
+    std::size_t have = 0;
+    for (;;) {
+        const ssize_t got = ::read(told, bytes + have, sizeof bytes - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        have += static_cast<std::size_t>(got);
+        if (have == sizeof bytes) {
+            std::memcpy(&group, bytes, sizeof group);
+            have = 0;
+        }
+    }
+    if (group > 0) ::kill(-group, SIGKILL);
+    ::_exit(0);
+}
+
 }  // namespace
+
+std::expected<GroupGuard, SystemError> start_group_guard() {
+    auto pipe = open_pipe();
+    if (!pipe) return std::unexpected(pipe.error());
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::unexpected(SystemError{"fork", errno});
+    if (pid == 0) guard_group(pipe->read.get());
+    return GroupGuard(std::move(pipe->write), pid);
+}
+
+GroupGuard::~GroupGuard() {
+    if (pid_ <= 0) return;
+    tell_.reset();
+    static_cast<void>(wait_for(pid_));
+}
+
+void GroupGuard::watch(ProcessId group) const noexcept {
+    const auto id = static_cast<pid_t>(group);
+    static_cast<void>(write_all(handle_of_descriptor(tell_.get()),
+                                std::string_view(reinterpret_cast<const char*>(&id), sizeof id)));
+}
 
 void UniqueFd::reset() noexcept {
     if (fd_ >= 0) ::close(fd_);
@@ -104,6 +156,10 @@ std::expected<Pipe, SystemError> open_pipe() {
     auto write = lifted(ends[1]);
     if (!write) return std::unexpected(write.error());
     return Pipe{std::move(*read), std::move(*write)};
+}
+
+void widen_pipe(int fd, std::size_t bytes) noexcept {
+    static_cast<void>(::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes)));
 }
 
 std::expected<UniqueFd, SystemError> open_memory_file(const std::string& bytes) {

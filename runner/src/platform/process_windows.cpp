@@ -47,6 +47,9 @@ std::expected<Pipe, SystemError> open_pipe() {
     return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
+// A pipe's size is fixed when _pipe makes it.
+void widen_pipe(int, std::size_t) noexcept {}
+
 std::expected<UniqueFd, SystemError> open_memory_file(const std::string& bytes) {
     std::array<wchar_t, MAX_PATH + 1> folder{};
     std::array<wchar_t, MAX_PATH + 1> path{};

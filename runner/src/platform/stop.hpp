@@ -8,7 +8,8 @@ namespace verdict::platform {
 // and its close) is noted rather than ending the process at once, so that
 // the supervisor can end its workers and close its reports first. Then
 // end_by_interrupt ends the process as the request would have. One lives at
-// a time.
+// a time. A request ignored when it starts stays ignored. A child process
+// that stops or ends makes the pipe readable too.
 class InterruptCatcher {
   public:
     // `pipe` becomes readable once a request came.
@@ -17,14 +18,21 @@ class InterruptCatcher {
     InterruptCatcher(const InterruptCatcher&) = delete;
     InterruptCatcher& operator=(const InterruptCatcher&) = delete;
 
-    // Readable once a signal came.
+    // Readable once a signal came, until drained.
     [[nodiscard]] int fd() const { return pipe_.read.get(); }
+    void drain() const;
     // The signal that came, or 0.
     [[nodiscard]] int caught() const;
 
   private:
     Pipe pipe_;
 };
+
+// A request a process of the run makes of another it started (on POSIX a
+// real-time signal): `answer` runs in the receiving process as a signal
+// handler does, so it may only do what a handler may.
+void answer_requests(void (*answer)()) noexcept;
+void send_request(ProcessId to) noexcept;
 
 // When a catcher caught SIGINT or SIGTERM, ends the process by it, as the
 // signal's default action would have.

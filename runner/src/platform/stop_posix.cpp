@@ -18,6 +18,7 @@ std::atomic<int> catcher_fd{-1};
 std::atomic<int> caught_signal{0};
 // The actions the catcher replaced, for its end.
 std::array<struct sigaction, 2> replaced{};
+struct sigaction replaced_child {};
 
 void on_interrupt(int signal) {
     const int saved = errno;
@@ -28,29 +29,84 @@ void on_interrupt(int signal) {
     errno = saved;
 }
 
+void on_child_change(int) {
+    const int saved = errno;
+    const char byte = 0;
+    static_cast<void>(::write(catcher_fd.load(), &byte, 1));
+    errno = saved;
+}
+
 }  // namespace
 
 InterruptCatcher::InterruptCatcher(Pipe pipe) : pipe_(std::move(pipe)) {
     ::fcntl(pipe_.write.get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(pipe_.read.get(), F_SETFL, O_NONBLOCK);
     catcher_fd.store(pipe_.write.get());
     caught_signal.store(0);
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < interrupts.size(); ++i) {
-        ::sigaction(interrupts[i], &action, &replaced[i]);
+        ::sigaction(interrupts[i], nullptr, &replaced[i]);
+        // Ignored from the start (a background job): the run in process
+        // ignores it too, and the workers inherit that.
+        if (replaced[i].sa_handler == SIG_IGN) continue;
+        ::sigaction(interrupts[i], &action, nullptr);
     }
+    // A worker that stops sends no event: its stop has to wake the supervisor.
+    struct sigaction child {};
+    child.sa_handler = on_child_change;
+    child.sa_flags = SA_RESTART;
+    sigemptyset(&child.sa_mask);
+    ::sigaction(SIGCHLD, &child, &replaced_child);
 }
 
 InterruptCatcher::~InterruptCatcher() {
     for (std::size_t i = 0; i < interrupts.size(); ++i) {
         ::sigaction(interrupts[i], &replaced[i], nullptr);
     }
+    ::sigaction(SIGCHLD, &replaced_child, nullptr);
     catcher_fd.store(-1);
 }
 
 int InterruptCatcher::caught() const {
     return caught_signal.load();
+}
+
+void InterruptCatcher::drain() const {
+    char bytes[256];
+    while (::read(pipe_.read.get(), bytes, sizeof bytes) > 0) {
+    }
+}
+
+namespace {
+
+std::atomic<void (*)()> request_answer{nullptr};
+
+// Far from the signals the C library and sanitizers keep for themselves.
+int request_signal() noexcept {
+    return SIGRTMAX - 1;
+}
+
+void on_request(int) {
+    const int saved = errno;
+    if (const auto answer = request_answer.load()) answer();
+    errno = saved;
+}
+
+}  // namespace
+
+void answer_requests(void (*answer)()) noexcept {
+    request_answer.store(answer);
+    struct sigaction action {};
+    action.sa_handler = on_request;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(request_signal(), &action, nullptr);
+}
+
+void send_request(ProcessId to) noexcept {
+    ::kill(static_cast<pid_t>(to), request_signal());
 }
 
 void end_by_interrupt() {

@@ -20,6 +20,9 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// clang 16 deduces no aggregate's arguments without a guide.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 SourcePosition position_of(const TestDescriptor& test) {
     return {test.source_path.data(), static_cast<std::uint32_t>(test.start_line),
@@ -57,12 +60,12 @@ BodyEnd end_of(const TestState& state) {
 // One test's run on the calling thread: what it needs and what it found.
 class TestRun {
   public:
-    TestRun(const TestDescriptor& test, const RunFlags& flags)
+    TestRun(const TestDescriptor& test, const RunFlags& flags, CaptureSpill* spill)
         : test_(test),
           flags_(flags),
           measure_(flags.bench_as_bench && is_benchmark(test.body)),
           bencher_(measure_ ? Bencher::Mode::Measure : Bencher::Mode::Once),
-          state_(flags.capture ? &result_.output : nullptr, position_of(test), test.name) {}
+          state_(flags.capture ? &result_.output : nullptr, position_of(test), test.name, spill) {}
 
     void body() {
         tell_listeners(&tell_test_start_for_worker);
@@ -140,9 +143,10 @@ struct GiveUp {
 
 }  // namespace
 
-TestResult run_test(const TestDescriptor& test, const RunFlags& flags, ResultSink* give_up_to) {
+TestResult run_test(const TestDescriptor& test, const RunFlags& flags, ResultSink* give_up_to,
+                    CaptureSpill* spill) {
     hold_memory_reserve();
-    TestRun run(test, flags);
+    TestRun run(test, flags, spill);
     {
         TestGuard guard(test, flags.capture);
         const ScopedTestState working(run.state());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/capture.hpp"
 #include "events/test_result.hpp"
 #include "verdict/descriptor.hpp"
 #include "verdict/options.hpp"
@@ -32,8 +33,9 @@ class ResultSink {
 // body throws becomes a failure. A stopping check that fails where its
 // exception cannot leave (a destructor) gives the test up: its result goes
 // to `give_up_to` and the calling thread ends without returning, its stack
-// left as it stands. Without a sink, that ends the process.
+// left as it stands. Without a sink, that ends the process. `spill` hears of
+// every write into the test's captured output, from any of its threads.
 [[nodiscard]] TestResult run_test(const TestDescriptor& test, const RunFlags& flags,
-                                  ResultSink* give_up_to = nullptr);
+                                  ResultSink* give_up_to = nullptr, CaptureSpill* spill = nullptr);
 
 }  // namespace verdict

@@ -52,8 +52,11 @@ struct DispatchOutcome {
 [[nodiscard]] bool is_conflict(std::string_view error_text) noexcept;
 
 // A successful submit_details text is dropped unread: no caller relies on it.
-[[nodiscard]] DispatchOutcome outcome_of(UnitResult result);
-[[nodiscard]] DispatchOutcome outcome_of(TextResult result);
+// One template for both results: an overload set of the two would have
+// libc++ 16 test whether one converts to the other, which it cannot do for
+// std::expected<void, E>.
+template <class Value>
+[[nodiscard]] DispatchOutcome outcome_of(std::expected<Value, ClientError> result);
 
 // Absent stays absent; a present empty text stays a present empty view.
 [[nodiscard]] std::optional<std::string_view> optional_view(
@@ -71,7 +74,8 @@ class CommandDispatcher {
         // caller's expression; moving it into a local releases every text,
         // recipient_id included, before we return.
         const DashboardCommand owned = std::move(command);
-        return std::visit([this](const auto& edit) { return send(edit); }, owned);
+        // this->: clang 16 counts no use of the capture in an unqualified call.
+        return std::visit([this](const auto& edit) { return this->send(edit); }, owned);
     }
 
   private:
