@@ -25,6 +25,9 @@ fi
 # own (one that runs already stays); it is ended however this script ends.
 timeout 60 "$wineserver" -p || true
 trap 'timeout 60 "$wineserver" -k 2>/dev/null || true' EXIT
+# Wine brings its prefix up to date on the first start after a change, which
+# takes minutes on a loaded machine: here, bounded, not in a test's listing.
+timeout --kill-after=10 600 "$wine" wineboot -u
 
 echo "== windows: building build-mingw/"
 ./scripts/build.sh mingw
