@@ -12,7 +12,7 @@ include(${RUNNER_DIR}/sources.cmake)
 
 function(verdict_check_source_lists)
     set(listed ${VERDICT_PURE_SOURCES} ${VERDICT_RUNNER_SOURCES} ${VERDICT_POSIX_SOURCES}
-        ${VERDICT_LINUX_SOURCES} ${VERDICT_PLAIN_BACKTRACE_SOURCES})
+        ${VERDICT_LINUX_SOURCES} ${VERDICT_PLAIN_BACKTRACE_SOURCES} ${VERDICT_WINDOWS_SOURCES})
     file(GLOB_RECURSE present RELATIVE ${RUNNER_DIR} ${RUNNER_DIR}/src/*.cpp)
 
     set(unlisted ${present})

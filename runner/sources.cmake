@@ -19,6 +19,7 @@ set(VERDICT_PURE_SOURCES
     src/options/option_table.cpp
     src/options/settings.cpp
     src/selection/selection.cpp
+    src/terminal/console_colour.cpp
     src/terminal/database.cpp
     src/terminal/palette.cpp
     src/terminal/parameters.cpp
@@ -117,3 +118,16 @@ set(VERDICT_LINUX_SOURCES
 # it for backtrace_linux.cpp): names from the dynamic symbol table, no lines.
 set(VERDICT_PLAIN_BACKTRACE_SOURCES
     src/platform/backtrace_plain_posix.cpp)
+
+# Windows (MinGW-w64): the Win32 forms of the facilities ported so far.
+set(VERDICT_WINDOWS_SOURCES
+    src/platform/file_windows.cpp
+    src/platform/handle_windows.cpp
+    src/platform/memory_windows.cpp
+    src/platform/park_windows.cpp
+    src/platform/process_windows.cpp
+    src/platform/stop_windows.cpp
+    src/platform/terminal_windows.cpp
+    src/platform/this_process_windows.cpp
+    src/platform/thread_windows.cpp
+    src/platform/write_windows.cpp)

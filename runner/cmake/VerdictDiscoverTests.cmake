@@ -9,7 +9,7 @@
 #     [XML_OUTPUT_DIR <dir>]                  one JUnit file per test, <dir>/<CTest name>.xml
 #     [DISCOVERY_MODE POST_BUILD|PRE_TEST]    default CMAKE_VERDICT_DISCOVER_TESTS_DISCOVERY_MODE,
 #                                             else POST_BUILD
-#     [DISCOVERY_TIMEOUT <seconds>])          default 5
+#     [DISCOVERY_TIMEOUT <seconds>])          default 5; 60 under an emulator
 #
 # Registers every test and benchmark of a verdict executable as its own CTest
 # test, named <prefix><test name><suffix> and run as
@@ -61,6 +61,11 @@ function(verdict_discover_tests target)
     endif()
     if(NOT arg_DISCOVERY_TIMEOUT)
         set(arg_DISCOVERY_TIMEOUT 5)
+        # An emulator (Wine) takes seconds to start a program.
+        get_property(emulator TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+        if(emulator)
+            set(arg_DISCOVERY_TIMEOUT 60)
+        endif()
     endif()
     get_property(script GLOBAL PROPERTY VERDICT_ADD_TESTS_SCRIPT)
 

@@ -3,6 +3,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#ifdef _WIN32
+#include <random>
+#include <utility>
+#endif
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -15,10 +19,25 @@ namespace test_support {
 class ScratchDir {
   public:
     ScratchDir() {
+#ifdef _WIN32
+        // No mkdtemp there; create_directory says whether it made the
+        // folder, so a name another process took is passed over.
+        const auto base = std::filesystem::temp_directory_path();
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            auto candidate = base / ("verdict-scratch-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                path_ = std::move(candidate);
+                return;
+            }
+        }
+        throw std::runtime_error("no fresh scratch folder");
+#else
         std::string pattern =
             (std::filesystem::temp_directory_path() / "verdict-scratch-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
+#endif
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

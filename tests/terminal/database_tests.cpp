@@ -1,7 +1,10 @@
 #include "terminal/database.hpp"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -82,12 +85,37 @@ TEST(TerminfoLookup, FindsEitherLayoutLetterFirst) {
     write_file(hex_only.path() / "70" / "probe", read_file(fixture("probe-2")));
     const ScratchDir home;
 
-    EXPECT_EQ(colours_found("probe", {{"TERMINFO", both.path()}, {"HOME", home.path()}}), 8);
-    EXPECT_EQ(colours_found("probe", {{"TERMINFO", hex_only.path()}, {"HOME", home.path()}}), 2);
-    EXPECT_EQ(colours_found("probe", {{"HOME", home.path()}}), std::nullopt);
+    EXPECT_EQ(colours_found("probe",
+                            {{"TERMINFO", both.path().string()}, {"HOME", home.path().string()}}),
+              8);
+    EXPECT_EQ(colours_found("probe", {{"TERMINFO", hex_only.path().string()},
+                                      {"HOME", home.path().string()}}),
+              2);
+    EXPECT_EQ(colours_found("probe", {{"HOME", home.path().string()}}), std::nullopt);
 }
 
-TEST(TerminfoLookup, HonoursTerminfoDirsAndHome) {
+TEST(TerminfoLookup, HonoursTerminfoAndHome) {
+    const ScratchDir home;
+    write_file(home.path() / ".terminfo" / "p" / "probe", read_file(fixture("probe-2")));
+    const ScratchDir own;
+    write_file(own.path() / "p" / "probe", read_file(fixture("probe-direct")));
+
+    EXPECT_EQ(colours_found("probe", {{"HOME", home.path().string()}}), 2);
+    // TERMINFO comes before everything else.
+    EXPECT_EQ(
+        colours_found("probe", {{"TERMINFO", own.path().string()}, {"HOME", home.path().string()}}),
+        0x1000000);
+}
+
+// TERMINFO_DIRS separates its folders with ':', which also stands after the
+// drive letter of every absolute Windows path.
+constexpr const char* no_windows_dirs_list =
+    "TERMINFO_DIRS is ':'-separated, which splits a Windows path at its drive letter";
+
+TEST(TerminfoLookup, HonoursTerminfoDirs) {
+#ifdef _WIN32
+    GTEST_SKIP() << no_windows_dirs_list;
+#endif
     const ScratchDir empty;
     const ScratchDir listed;
     write_file(listed.path() / "p" / "probe", read_file(fixture("probe")));
@@ -97,17 +125,19 @@ TEST(TerminfoLookup, HonoursTerminfoDirsAndHome) {
     write_file(own.path() / "p" / "probe", read_file(fixture("probe-direct")));
     const std::string dirs = empty.path().string() + ":" + listed.path().string();
 
-    EXPECT_EQ(colours_found("probe", {{"TERMINFO_DIRS", dirs}, {"HOME", home.path()}}), 8);
-    EXPECT_EQ(colours_found("probe", {{"HOME", home.path()}}), 2);
-    EXPECT_EQ(colours_found("probe", {{"TERMINFO_DIRS", empty.path()}, {"HOME", home.path()}}),
+    EXPECT_EQ(colours_found("probe", {{"TERMINFO_DIRS", dirs}, {"HOME", home.path().string()}}), 8);
+    EXPECT_EQ(colours_found("probe", {{"TERMINFO_DIRS", empty.path().string()},
+                                      {"HOME", home.path().string()}}),
               std::nullopt);
     // TERMINFO comes before everything else.
-    EXPECT_EQ(colours_found("probe", {{"TERMINFO", own.path()}, {"HOME", home.path()}}), 0x1000000);
-    EXPECT_EQ(colours_found("probe", {{"TERMINFO", own.path()}, {"TERMINFO_DIRS", dirs}}),
+    EXPECT_EQ(colours_found("probe", {{"TERMINFO", own.path().string()}, {"TERMINFO_DIRS", dirs}}),
               0x1000000);
 }
 
 TEST(TerminfoLookup, EmptyTerminfoDirsItemIsTheSystemDirectory) {
+#ifdef _WIN32
+    GTEST_SKIP() << no_windows_dirs_list;
+#endif
     const auto system = read_entry_file("/usr/share/terminfo/x/xterm-direct");
     ASSERT_TRUE(system.has_value()) << "the terminfo database (ncurses-term) is not installed";
     const ScratchDir empty;
@@ -116,28 +146,42 @@ TEST(TerminfoLookup, EmptyTerminfoDirsItemIsTheSystemDirectory) {
 
     EXPECT_EQ(colours_found("xterm-direct", {{"TERMINFO_DIRS", empty.path().string() + ":"}}),
               colours);
-    EXPECT_EQ(colours_found("xterm-direct", {{"TERMINFO_DIRS", empty.path()}}), std::nullopt);
+    EXPECT_EQ(colours_found("xterm-direct", {{"TERMINFO_DIRS", empty.path().string()}}),
+              std::nullopt);
 }
 
 TEST(TerminfoLookup, PassesOverWhatIsNotAnEntry) {
     const ScratchDir home;
     write_file(home.path() / ".terminfo" / "p" / "probe", read_file(fixture("probe")));
-    const std::map<std::string, std::string, std::less<>> base = {{"HOME", home.path()}};
+    const std::map<std::string, std::string, std::less<>> base = {{"HOME", home.path().string()}};
 
     const ScratchDir damaged;
     write_file(damaged.path() / "p" / "probe", read_file(fixture("probe-2")).substr(0, 100));
     const ScratchDir directory;
     std::filesystem::create_directories(directory.path() / "p" / "probe");
+
+    for (const auto* first : {&damaged, &directory}) {
+        auto env = base;
+        env["TERMINFO"] = first->path().string();
+        EXPECT_EQ(colours_found("probe", env), 8) << first->path();
+    }
+}
+
+TEST(TerminfoLookup, PassesOverAPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no named pipes in the file system (mkfifo)";
+#else
+    const ScratchDir home;
+    write_file(home.path() / ".terminfo" / "p" / "probe", read_file(fixture("probe")));
     // A pipe would block the reader forever if it were opened.
     const ScratchDir pipe;
     std::filesystem::create_directories(pipe.path() / "p");
     ASSERT_EQ(::mkfifo((pipe.path() / "p" / "probe").c_str(), 0600), 0);
 
-    for (const auto* first : {&damaged, &directory, &pipe}) {
-        auto env = base;
-        env["TERMINFO"] = first->path();
-        EXPECT_EQ(colours_found("probe", env), 8) << first->path();
-    }
+    EXPECT_EQ(colours_found("probe",
+                            {{"HOME", home.path().string()}, {"TERMINFO", pipe.path().string()}}),
+              8);
+#endif
 }
 
 TEST(TerminfoLookup, OversizedFilesAreNotRead) {
@@ -146,9 +190,9 @@ TEST(TerminfoLookup, OversizedFilesAreNotRead) {
     write_file(dir.path() / "full", entry + std::string(max_entry_size - entry.size(), '\0'));
     write_file(dir.path() / "over", entry + std::string(max_entry_size + 1 - entry.size(), '\0'));
 
-    EXPECT_EQ(read_entry_file(dir.path() / "full").value_or("").size(), max_entry_size);
-    EXPECT_EQ(read_entry_file(dir.path() / "over"), std::nullopt);
-    EXPECT_EQ(read_entry_file(dir.path() / "missing"), std::nullopt);
+    EXPECT_EQ(read_entry_file((dir.path() / "full").string()).value_or("").size(), max_entry_size);
+    EXPECT_EQ(read_entry_file((dir.path() / "over").string()), std::nullopt);
+    EXPECT_EQ(read_entry_file((dir.path() / "missing").string()), std::nullopt);
 }
 
 // A terminal name must not reach a file outside the searched directories.

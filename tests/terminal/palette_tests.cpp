@@ -70,7 +70,7 @@ class DetectPalette : public ::testing::Test {
     const ScratchDir home_;
 
     std::optional<Palette> detect(std::map<std::string, std::string, std::less<>> env) const {
-        env.emplace("HOME", home_.path());
+        env.emplace("HOME", home_.path().string());
         return detect_palette(environment(std::move(env)));
     }
 };

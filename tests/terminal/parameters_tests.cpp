@@ -169,9 +169,22 @@ TEST(ParameterExpansion, ConversionsMatchPrintf) {
             for (const auto& width : widths) {
                 for (const auto& precision : precisions) {
                     const std::string format = flags + width + precision + conversion;
+                    // C prints a lone "0" for an octal zero under "#" and
+                    // precision 0; Windows' C libraries print nothing, so
+                    // theirs is asked for the same bytes without the precision
+                    // (and without the "0" flag, which a precision overrides).
+                    const bool octal_zero_rule = conversion == 'o' &&
+                                                 flags.find('#') != std::string::npos &&
+                                                 precision == ".0";
+                    const std::string space_width =
+                        width.starts_with('0') ? width.substr(1) : width;
                     for (const int value : values) {
+                        const std::string reference_format = octal_zero_rule && value == 0
+                                                                 ? flags + space_width + conversion
+                                                                 : format;
                         char reference[64];
-                        std::snprintf(reference, sizeof reference, ("%" + format).c_str(), value);
+                        std::snprintf(reference, sizeof reference, ("%" + reference_format).c_str(),
+                                      value);
                         EXPECT_EQ(expanded("%p1%:" + format, {value}), reference)
                             << format << " " << value;
                     }

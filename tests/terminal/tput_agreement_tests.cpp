@@ -234,7 +234,7 @@ TEST(TputAgreement, EveryColouredEntryOfTheDatabase) {
             continue;
         }
         ASSERT_EQ(tput_says.count.status, 0) << "tput did not run";
-        const auto entry = find_terminfo(name, environment({{"HOME", home.path()}}));
+        const auto entry = find_terminfo(name, environment({{"HOME", home.path().string()}}));
         ASSERT_TRUE(entry.has_value());
         const Palette palette = palette_from(*entry);
         for (const int colour : {1, 2, 3, 6}) {

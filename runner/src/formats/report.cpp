@@ -62,14 +62,24 @@ void Report::start_run(const EngineSettings& engine, std::size_t threads,
     if (auto copy = OutputFile::duplicate(platform::standard_output())) {
         console_copy_.emplace(std::move(*copy));
     }
-    const FormatContext context{
-        console_copy_ ? console_copy_->sink() : Sink(platform::standard_output()), &options_,
-        Colours(colour_enabled(options_) ? terminal::detect_palette(env) : std::nullopt),
-        threads == 1, benchmark_name_width(options_, selection)};
+    const platform::NativeHandle out =
+        console_copy_ ? console_copy_->handle() : platform::standard_output();
+    std::optional<terminal::Palette> palette;
+    std::optional<platform::ConsoleAttributes> console;
+    if (colour_enabled(options_)) {
+        palette = terminal::detect_palette(env);
+        // Failing a terminal description, a Windows console colours
+        // through its text attributes.
+        if (!palette) console = platform::console_attributes(out);
+        if (console) palette = terminal::console_palette();
+    }
+    const FormatContext context{console ? Sink(out, *console) : Sink(out), &options_,
+                                Colours(std::move(palette)), threads == 1,
+                                benchmark_name_width(options_, selection)};
     if (!console_report_replaced()) {
         listeners_.add(make_format(context, false));
-    } else if (std::unique_ptr<Listener> console = make_console_replacement()) {
-        listeners_.add(std::move(console));
+    } else if (std::unique_ptr<Listener> replacement = make_console_replacement()) {
+        listeners_.add(std::move(replacement));
     }
     if (engine.xml_output_file) {
         xml_copy_.emplace(*engine.xml_output_file);

@@ -3,6 +3,7 @@
 #include "failure/fatal_signal.hpp"
 #include "output/held_output.hpp"
 #include "platform/write.hpp"
+#include "terminal/console_colour.hpp"
 
 #include <array>
 #include <cerrno>
@@ -16,6 +17,24 @@ void check(int error) {
     if (error == platform::wrote_nothing) throw OutputError("failed to write whole buffer");
     if (error != 0) throw OutputError(describe_errno(error));
 }
+
+// Text to the console's handle, colour to its attributes; the first failed
+// write is kept, and nothing is written after it.
+class ConsoleWriter : public terminal::ConsoleScreen {
+  public:
+    explicit ConsoleWriter(platform::NativeHandle file) : file_(file) {}
+    void write(std::string_view bytes) override {
+        if (error_ == 0) error_ = platform::write_all(file_, bytes);
+    }
+    void set_attributes(terminal::ConsoleAttributes attributes) override {
+        static_cast<void>(platform::set_console_attributes(file_, attributes));
+    }
+    [[nodiscard]] int error() const { return error_; }
+
+  private:
+    platform::NativeHandle file_;
+    int error_ = 0;
+};
 
 }  // namespace
 
@@ -49,6 +68,10 @@ bool Sink::hold(std::string_view bytes) const {
 }
 
 void Sink::write_after_held(std::span<platform::WritePiece> pieces) const {
+    if (console_start_) {
+        write_to_console(pieces);
+        return;
+    }
     const std::string_view held = held_output(file_);
     if (held.empty()) {
         platform::flush_pending_stdio();
@@ -70,6 +93,25 @@ void Sink::write_after_held(std::span<platform::WritePiece> pieces) const {
     const int error = platform::write_all(file_, pieces, risk_);
     forget_held_output();
     check(error);
+}
+
+// Held bytes hold no colour; what the program printed while they were held
+// comes after them, as on any other sink.
+void Sink::write_to_console(std::span<const platform::WritePiece> pieces) const {
+    const ReportWrite writing;
+    const std::string_view held = held_output(file_);
+    if (!held.empty()) {
+        const int error = platform::write_all(file_, held);
+        forget_held_output();
+        check(error);
+    }
+    platform::flush_pending_stdio();
+    ConsoleWriter console(file_);
+    for (const platform::WritePiece& piece : pieces) {
+        terminal::write_to_console({static_cast<const char*>(piece.base), piece.length},
+                                   *console_start_, console);
+    }
+    check(console.error());
 }
 
 }  // namespace verdict

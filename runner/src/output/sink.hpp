@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "platform/handle.hpp"
+#include "platform/terminal.hpp"
 #include "platform/write.hpp"
 
 namespace verdict {
@@ -28,6 +30,11 @@ class Sink {
     // guard against SIGPIPE.
     explicit Sink(platform::NativeHandle file)
         : file_(file), risk_(platform::pipe_signal_risk(file)) {}
+    // A console that colours through text attributes: the colour sequences
+    // of its palette become attribute changes from `start`, the attributes
+    // it had when the run began (terminal/console_colour.hpp).
+    Sink(platform::NativeHandle file, platform::ConsoleAttributes start)
+        : file_(file), risk_(platform::pipe_signal_risk(file)), console_start_(start) {}
 
     // Throws OutputError when the bytes cannot be written.
     void write(std::string_view bytes) const;
@@ -44,9 +51,11 @@ class Sink {
     // Writes `pieces` after what is held, into whose room, `pieces[0]`, it
     // goes; without anything held, that piece stays empty.
     void write_after_held(std::span<platform::WritePiece> pieces) const;
+    void write_to_console(std::span<const platform::WritePiece> pieces) const;
 
     platform::NativeHandle file_;
     platform::PipeSignalRisk risk_;
+    std::optional<platform::ConsoleAttributes> console_start_;
 };
 
 }  // namespace verdict

@@ -136,18 +136,6 @@ void GroupGuard::watch(ProcessId group) const noexcept {
                                 std::string_view(reinterpret_cast<const char*>(&id), sizeof id)));
 }
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        reset();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    reset();
-}
-
 void UniqueFd::reset() noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

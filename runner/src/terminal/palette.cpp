@@ -53,9 +53,11 @@ std::optional<Palette> detect_palette(const EnvLookup& env) {
         if (const auto entry = find_terminfo(*term, env)) return palette_from(*entry);
     }
     if (env("MSYSCON") == std::optional<std::string>("mintty.exe")) return mintty_palette();
-    // A Windows console would be coloured here through its text attributes;
-    // that branch belongs to a Windows build, which this one is not.
     return std::nullopt;
+}
+
+Palette console_palette() {
+    return mintty_palette();
 }
 
 }  // namespace verdict::terminal

@@ -40,4 +40,9 @@ class Palette {
 // The palette of the terminal named by TERM, the mintty fallback, or nullopt.
 [[nodiscard]] std::optional<Palette> detect_palette(const EnvLookup& env);
 
+// The palette of a Windows console, for when detect_palette finds none:
+// mintty's sequences, which the console's sink turns into text attributes
+// (console_colour.hpp).
+[[nodiscard]] Palette console_palette();
+
 }  // namespace verdict::terminal
