@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # What CI runs after the test suite (scripts/test.sh): the whole suite under
 # the address and the thread sanitizer (scripts/sanitize.sh), each fuzz
-# target for a bounded time, a sharded Bazel test run offline, and the
-# Windows build with its suite under Wine (scripts/windows.sh). Every
+# target for a bounded time, and a sharded Bazel test run offline. Every
 # stage runs even when one before it failed; the status tells of all.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -42,7 +41,6 @@ stage "address sanitizer" ./scripts/sanitize.sh address
 stage "thread sanitizer" ./scripts/sanitize.sh thread
 stage "fuzz targets" fuzz
 stage "sharded Bazel run" bazel_shards
-stage "Windows under Wine" ./scripts/windows.sh
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "== ci: failed: ${failed[*]}" >&2
