@@ -54,9 +54,13 @@ VERDICT_TEST(does_not_leak) {
     delete water;
 }
 
+// The leak stays reachable: a leak to the listener's count, not to a leak
+// sanitizer's at exit.
+const Water* spilt = nullptr;
+
 VERDICT_TEST(leaks_water) {
-    const auto* water = new Water;
-    VERDICT_CHECK(water != nullptr);
+    spilt = new Water;
+    VERDICT_CHECK(spilt != nullptr);
 }
 
 int main(int argc, char** argv) {
