@@ -7,6 +7,7 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -265,19 +266,29 @@ class Symbolizer {
 }  // namespace
 
 std::vector<StackFrame> current_stack(std::size_t depth) {
-    // One more, for this function's own frame, which is left out.
-    std::vector<void*> addresses(depth + 1);
+    // Two more: this function's own frame, and the frame that a sanitizer's
+    // interceptor of backtrace() puts before it; both are left out.
+    std::vector<void*> addresses(depth + 2);
     const int count = ::backtrace(addresses.data(), static_cast<int>(addresses.size()));
     std::vector<StackFrame> frames;
     if (count <= 1) return frames;
     const Symbolizer symbolizer;
-    for (void* const address :
-         std::span(addresses).subspan(1, static_cast<std::size_t>(count) - 1)) {
+    for (void* const address : std::span(addresses).first(static_cast<std::size_t>(count))) {
         for (StackFrame& frame : symbolizer.describe(address)) {
             frame.address = address;
             frames.push_back(std::move(frame));
         }
     }
+    // Everything up to this function's own frame goes; when no frame names
+    // it (no symbols), the first address is taken for it.
+    const auto own = std::ranges::find_if(frames, [](const StackFrame& frame) {
+        return frame.function.starts_with("verdict::platform::current_stack");
+    });
+    const std::size_t drop = own != frames.end() && own - frames.begin() < 3
+                                 ? static_cast<std::size_t>(own - frames.begin()) + 1
+                                 : static_cast<std::size_t>(std::ranges::count(
+                                       frames, addresses[0], &StackFrame::address));
+    frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(drop));
     return frames;
 }
 
