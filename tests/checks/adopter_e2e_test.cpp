@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -15,12 +16,22 @@ namespace {
 
 using test_support::contains;
 
-test_support::ProcessResult run(const std::string& executable, std::vector<std::string> args) {
+enum class Frames { Unwound, Abandoned };
+
+test_support::ProcessResult run(const std::string& executable, std::vector<std::string> args,
+                                Frames frames = Frames::Unwound) {
     args.insert(args.begin(), executable);
     test_support::ProcessOptions options;
     for (const char* name : {"VERDICT_TEST_THREADS", "VERDICT_NOCAPTURE", "VERDICT_SHUFFLE",
                              "VERDICT_BACKTRACE", "VERDICT_ISOLATE"}) {
         options.env[name] = std::nullopt;
+    }
+    // A test that a failed check ends without unwinding leaves what its frames
+    // hold behind, as documented; a leak sanitizer would count that at exit.
+    if (frames == Frames::Abandoned) {
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        options.env["ASAN_OPTIONS"] =
+            std::string(sanitizer == nullptr ? "" : sanitizer) + ":detect_leaks=0";
     }
     return test_support::run_process(args, options);
 }
@@ -79,13 +90,13 @@ std::string failures_list(const std::string& out) {
 }
 
 TEST(NoExceptions, TheLibrarysSuitePassesInFilesBuiltWithoutExceptions) {
-    const auto result = run(NO_EXCEPTIONS_SUITE, {});
+    const auto result = run(NO_EXCEPTIONS_SUITE, {}, Frames::Abandoned);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(contains(result.out, "test result: ok. 9 passed; 0 failed;")) << result.out;
 }
 
 TEST(NoExceptions, TheBrokenLibraryFailsExactlyTheTestsOfTheValuesItGetsWrong) {
-    const auto result = run(NO_EXCEPTIONS_SUITE_BROKEN, {});
+    const auto result = run(NO_EXCEPTIONS_SUITE_BROKEN, {}, Frames::Abandoned);
     EXPECT_EQ(result.status, 101);
     EXPECT_EQ(failures_list(result.out),
               "\nfailures:\n    check_value_of_the_digits\n    standard_vectors::ascending\n"
@@ -99,8 +110,9 @@ TEST(NoExceptions, TheBrokenLibraryFailsExactlyTheTestsOfTheValuesItGetsWrong) {
 }
 
 TEST(NoExceptions, AFailedCheckEndsItsTestWithoutUnwinding) {
-    const auto result = run(NO_EXCEPTIONS_SUITE,
-                            {"--exact", "failed_check_stops_without_unwinding", "--nocapture"});
+    const auto result =
+        run(NO_EXCEPTIONS_SUITE, {"--exact", "failed_check_stops_without_unwinding", "--nocapture"},
+            Frames::Abandoned);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(contains(result.err, "assertion failed: checksum::value(\"a\") == 0u: stops here"))
         << result.err;
