@@ -174,6 +174,12 @@ TEST(OutOfMemory, ATestHoldingAllMemoryFailsAndTheRunGoesOn) {
 
 TEST(DeathCheck, OneThatCannotStartItsProcessSaysWhy) {
     for (const bool isolated : {false, true}) {
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer needs a descriptor of its own for its report:
+        // with none left, an isolated worker dies in it (status 1, no report)
+        // before the runner can say why.
+        if (isolated) continue;
+#endif
         const ProcessResult result =
             run_suite(exact({"death_check_without_descriptors", "passes"}, {"--test-threads", "1"}),
                       isolated);
