@@ -36,17 +36,21 @@ class WorkerProcess {
         // Room for several pieces of output, so the worker seldom waits here.
         platform::widen_pipe(events.read.get(), std::size_t{1} << 20);
         Pipe fate = make_pipe();
+        Pipe requests = make_pipe();
         const Launch launch{{std::string(worker_setting) + "=" + std::to_string(::getpid())},
                             {{tests.get(), assignment_fd},
                              {events.write.get(), events_fd},
-                             {fate.write.get(), fate_fd}},
+                             {fate.write.get(), fate_fd},
+                             {requests.read.get(), requests_fd}},
                             false,
                             true};
         pid_ = static_cast<pid_t>(launch_self(launch));
         events_ = std::move(events.read);
         fate_ = std::move(fate.read);
+        requests_ = std::move(requests.write);
         ::fcntl(events_.get(), F_SETFL, O_NONBLOCK);
         ::fcntl(fate_.get(), F_SETFL, O_NONBLOCK);
+        ::fcntl(requests_.get(), F_SETFL, O_NONBLOCK);
         ended_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
         guard_.watch(pid_);
     }
@@ -67,7 +71,7 @@ class WorkerProcess {
     void kill() const { ::kill(-pid_, SIGKILL); }
 
     // Asks the worker for the output its tests hold back.
-    void ask_for_output() const { platform::send_request(pid_); }
+    void ask_for_output() const { platform::send_request(requests_.get()); }
 
     // The signal that stopped the worker, if it is stopped.
     [[nodiscard]] std::optional<int> stop_signal() const {
@@ -116,6 +120,7 @@ class WorkerProcess {
     pid_t pid_ = -1;
     UniqueFd events_;
     UniqueFd fate_;
+    UniqueFd requests_;
     UniqueFd ended_;
 };
 

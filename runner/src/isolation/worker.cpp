@@ -101,8 +101,8 @@ class Outbox final : public CaptureSpill {
         return std::exchange(pending_, {});
     }
 
-    // Sends what is not sent yet, from a signal handler that holds the send
-    // lock; nothing when a thread of the test is adding to it.
+    // Sends what is not sent yet, for one who holds the send lock (a signal
+    // handler among them); nothing when a thread of the test is adding to it.
     void ship_now() noexcept {
         if (!lock_.try_lock()) return;
         if (!pending_.empty()) {
@@ -128,25 +128,31 @@ class Outbox final : public CaptureSpill {
 // empty; set once, before any test runs.
 std::span<std::atomic<Outbox*>> open_outboxes;
 
-// Sends the output every test under way holds back, then, when `answer`,
-// the event that says so. Skipped when a thread was sending.
-void ship_held_output(bool answer) noexcept {
-    if (!send_lock.try_lock()) return;
+// Sends the output every test under way holds back; the caller holds the
+// send lock.
+void ship_held_output_locked() noexcept {
     for (std::atomic<Outbox*>& outbox : open_outboxes) {
         if (Outbox* open = outbox.load()) open->ship_now();
     }
-    if (answer) {
-        char frame[small_frame_size];
-        const std::size_t size =
-            encode_small(WireEvent::Kind::Output, WireEvent::all_shipped, 0, frame);
-        static_cast<void>(platform::write_all(platform::handle_of_descriptor(events_fd),
-                                              std::string_view(frame, size)));
-    }
+}
+
+// The same from a signal handler: skipped when a thread was sending.
+void ship_held_output() noexcept {
+    if (!send_lock.try_lock()) return;
+    ship_held_output_locked();
     send_lock.unlock();
 }
 
+// Runs on a thread of its own: it may wait for a thread that is sending.
 void on_output_request() {
-    ship_held_output(true);
+    const std::lock_guard guard(send_lock);
+    ship_held_output_locked();
+    char frame[small_frame_size];
+    const std::size_t size =
+        encode_small(WireEvent::Kind::Output, WireEvent::all_shipped, 0, frame);
+    if (platform::write_all(platform::handle_of_descriptor(events_fd),
+                            std::string_view(frame, size)) != 0)
+        ::_exit(1);
 }
 
 // The events pipe as the worker was given it. Plain, for signal handlers.
@@ -163,7 +169,7 @@ void end_if_cut_off() noexcept {
 bool on_fatal_signal(int signal) noexcept {
     end_if_cut_off();
     send_ended(signal);
-    ship_held_output(false);
+    ship_held_output();
     return true;
 }
 
@@ -172,7 +178,7 @@ bool on_fatal_signal(int signal) noexcept {
 [[noreturn]] void end_by(std::int32_t code) noexcept {
     end_if_cut_off();
     send_ended(code);
-    ship_held_output(false);
+    ship_held_output();
     flush_standard_output();
     ::_exit(failure_status);
 }
@@ -348,12 +354,12 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     ::close(assignment_fd);
     if (!assignment) ::_exit(1);
     // Programs the tests start get none of the worker's pipes.
-    for (const int fd : {events_fd, fate_fd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    for (const int fd : {events_fd, fate_fd, requests_fd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     ::fstat(events_fd, &wire);
 
     Worker worker(options, resolve(assignment->names, tests));
     observe_fatal_signals(on_fatal_signal);
-    platform::answer_requests(on_output_request);
+    platform::answer_requests(platform::UniqueFd(requests_fd), on_output_request);
     std::atexit(on_exit);
     std::at_quick_exit(on_quick_exit);
     worker.run(assignment->threads);

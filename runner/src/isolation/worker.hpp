@@ -14,11 +14,13 @@ namespace verdict::isolation {
 // supervisor's process id.
 inline constexpr const char* worker_setting = "VERDICT_ISOLATION_WORKER";
 
-// The descriptors a worker is given: its assignment, and the pipes for its
-// events and for the note its last moments leave.
+// The descriptors a worker is given: its assignment, the pipes for its
+// events and for the note its last moments leave, and the pipe its
+// supervisor asks for held-back output on.
 inline constexpr int assignment_fd = 3;
 inline constexpr int events_fd = 4;
 inline constexpr int fate_fd = 5;
+inline constexpr int requests_fd = 6;
 
 // How a worker ends when it finds its events pipe closed or replaced by a
 // test: whatever it would say next is lost, so it says this instead.

@@ -104,6 +104,15 @@ void keep_arguments(std::vector<std::string> args);
 // (PR_SET_PDEATHSIG); elsewhere the parent's kill of the tree does it.
 void die_with_parent(ProcessId parent) noexcept;
 
+// Requests one process of the run makes of another it started, over a pipe
+// rather than a signal: a signal waits, under some sanitizers, until the
+// thread it lands on calls the library, which a hung test never does.
+// `answer` runs once for each batch of requests on a thread of its own, so
+// it may take locks; the thread ends with the pipe's other end.
+void answer_requests(UniqueFd requests, void (*answer)());
+// Never waits: with the pipe full, a request is waiting already.
+void send_request(int requests) noexcept;
+
 // Everything `fd` gives until its end.
 [[nodiscard]] std::string read_to_end(int fd);
 

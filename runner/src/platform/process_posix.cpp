@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/write.hpp"
 
@@ -214,6 +215,26 @@ void keep_arguments(std::vector<std::string> args) {
 void die_with_parent(ProcessId parent) noexcept {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
+}
+
+void answer_requests(UniqueFd requests, void (*answer)()) {
+    std::thread([fd = std::move(requests), answer] {
+        char batch[64];
+        for (;;) {
+            const ssize_t got = ::read(fd.get(), batch, sizeof batch);
+            if (got > 0) {
+                answer();
+            } else if (got == 0 || errno != EINTR) {
+                return;
+            }
+        }
+    }).detach();
+}
+
+void send_request(int requests) noexcept {
+    const char byte = 1;
+    while (::write(requests, &byte, 1) < 0 && errno == EINTR) {
+    }
 }
 
 std::string read_to_end(int fd) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace verdict::platform {
 
@@ -87,6 +88,18 @@ void keep_arguments(std::vector<std::string> args) {
 
 // The parent's Job object ends its children with it.
 void die_with_parent(ProcessId) noexcept {}
+
+void answer_requests(UniqueFd requests, void (*answer)()) {
+    std::thread([fd = std::move(requests), answer] {
+        std::array<char, 64> batch{};
+        while (::_read(fd.get(), batch.data(), static_cast<unsigned>(batch.size())) > 0) answer();
+    }).detach();
+}
+
+void send_request(int requests) noexcept {
+    const char byte = 1;
+    static_cast<void>(::_write(requests, &byte, 1));
+}
 
 std::string read_to_end(int fd) {
     std::string bytes;

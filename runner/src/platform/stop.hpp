@@ -28,12 +28,6 @@ class InterruptCatcher {
     Pipe pipe_;
 };
 
-// A request a process of the run makes of another it started (on POSIX a
-// real-time signal): `answer` runs in the receiving process as a signal
-// handler does, so it may only do what a handler may.
-void answer_requests(void (*answer)()) noexcept;
-void send_request(ProcessId to) noexcept;
-
 // When a catcher caught SIGINT or SIGTERM, ends the process by it, as the
 // signal's default action would have.
 void end_by_interrupt();

@@ -79,36 +79,6 @@ void InterruptCatcher::drain() const {
     }
 }
 
-namespace {
-
-std::atomic<void (*)()> request_answer{nullptr};
-
-// Far from the signals the C library and sanitizers keep for themselves.
-int request_signal() noexcept {
-    return SIGRTMAX - 1;
-}
-
-void on_request(int) {
-    const int saved = errno;
-    if (const auto answer = request_answer.load()) answer();
-    errno = saved;
-}
-
-}  // namespace
-
-void answer_requests(void (*answer)()) noexcept {
-    request_answer.store(answer);
-    struct sigaction action {};
-    action.sa_handler = on_request;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(request_signal(), &action, nullptr);
-}
-
-void send_request(ProcessId to) noexcept {
-    ::kill(static_cast<pid_t>(to), request_signal());
-}
-
 void end_by_interrupt() {
     const int signal = caught_signal.load();
     if (signal == 0) return;
