@@ -119,8 +119,10 @@ set(VERDICT_LINUX_SOURCES
 set(VERDICT_PLAIN_BACKTRACE_SOURCES
     src/platform/backtrace_plain_posix.cpp)
 
-# Windows (MinGW-w64): the Win32 forms of the facilities ported so far.
+# Windows (MinGW-w64): the Win32 forms.
 set(VERDICT_WINDOWS_SOURCES
+    src/platform/backtrace_windows.cpp
+    src/platform/fault_windows.cpp
     src/platform/file_windows.cpp
     src/platform/handle_windows.cpp
     src/platform/memory_windows.cpp
@@ -129,5 +131,16 @@ set(VERDICT_WINDOWS_SOURCES
     src/platform/stop_windows.cpp
     src/platform/terminal_windows.cpp
     src/platform/this_process_windows.cpp
+    src/platform/thread_start_windows.cpp
     src/platform/thread_windows.cpp
     src/platform/write_windows.cpp)
+
+# Isolation's files that still call POSIX themselves, and what a system
+# without their port builds in their place: isolation and death checks
+# refused by name (runner/CMakeLists.txt swaps them on Windows).
+set(VERDICT_POSIX_ISOLATION_SOURCES
+    src/isolation/death_check.cpp
+    src/isolation/supervisor.cpp
+    src/isolation/worker.cpp)
+set(VERDICT_UNPORTED_ISOLATION_SOURCES
+    src/unported/isolation_refused.cpp)
