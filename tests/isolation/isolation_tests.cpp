@@ -340,7 +340,13 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
 TEST(Isolation, MuchOutputCrossesInTimeAndACrashAfterItIsChargedWithItsSignal) {
     const ScratchDir scratch;
     ProcessOptions options = suite_options(scratch, true);
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer watches every byte copied: ten megabytes take
+    // seconds on a busy machine.
+    options.env["VERDICT_TEST_TIMEOUT"] = "30";
+#else
     options.env["VERDICT_TEST_TIMEOUT"] = "3";
+#endif
     const ProcessResult run = test_support::run_process(
         json_run({"--test-threads", "2", "--show-output", "floods"}), options);
     EXPECT_EQ(run.status, 101);
@@ -482,8 +488,9 @@ TEST(Isolation, AWorkerHoldsOnlyItsPipesAndSeesTheUsersArgumentsAndEnvironment) 
                                    "--exact", "--show-output", "reports_its_surroundings"},
                                   options);
     EXPECT_EQ(run.status, 0);
-    // Standard input, output and error, and the pipes for events and for last words.
-    EXPECT_NE(run.out.find("descriptors: 0 1 2 4 5\n"
+    // Standard input, output and error, the pipes for events and for last
+    // words, and the one the supervisor asks for output on.
+    EXPECT_NE(run.out.find("descriptors: 0 1 2 4 5 6\n"
                            "arguments: --exact --show-output reports_its_surroundings\n"
                            "user setting: kept\nworker marker: absent\n"),
               std::string::npos)
