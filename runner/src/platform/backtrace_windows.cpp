@@ -18,8 +18,8 @@ struct FreeDeleter {
 };
 
 // DbgHelp, loaded on the first backtrace so that a run without one never
-// pays for it, and left loaded: a report at exit may still ask for a stack. Its functions are not safe on two threads at once: every
-// call is made under `lock`.
+// pays for it, and left loaded: a report at exit may still ask for a stack. Its functions are not
+// safe on two threads at once: every call is made under `lock`.
 class DebugHelp {
   public:
     DebugHelp() {

@@ -53,12 +53,48 @@ std::atomic<FatalHandler> stop_handler{nullptr};
 using AbortHandler = void (*)(int);
 std::atomic<AbortHandler> replaced_abort{SIG_DFL};
 
+// Set while this thread's fault is handled: a fault in the handler itself
+// (a stack overflow's report can run out of stack again) ends the process at
+// once, where the report's handler would wait on itself for good. A system
+// slot, which takes no memory to read on a thread's first fault, as the
+// compiler's thread_local would.
+DWORD handling_slot = TLS_OUT_OF_INDEXES;
+
+struct Overflow {
+    Fatal fault;
+    DWORD code;
+};
+
+void WINAPI report_on_fiber(void* context) {
+    const Overflow& overflow = *static_cast<const Overflow*>(context);
+    fault_handler.load()(overflow.fault);
+    ::TerminateProcess(::GetCurrentProcess(), overflow.code);
+}
+
+// After an overflow the handler runs on what the guard page left, a few KiB
+// where SetThreadStackGuarantee is not honoured (Wine): the report runs on
+// a fiber's stack of its own, still on this thread and its thread-locals.
+void report_overflow(const Fatal& fault, DWORD code) {
+    Overflow overflow{fault, code};
+    if (::ConvertThreadToFiber(nullptr) != nullptr || ::GetLastError() == ERROR_ALREADY_FIBER) {
+        if (void* fiber = ::CreateFiber(256 * 1024, report_on_fiber, &overflow)) {
+            ::SwitchToFiber(fiber);
+        }
+    }
+    // No fiber: the report takes its chance on what is left.
+    fault_handler.load()(fault);
+}
+
 // The first fault ends the process; another thread's fault meanwhile waits
 // in the report's own handler for it.
 LONG WINAPI on_exception(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
     for (const HandledException& handled : fault_exceptions) {
         if (record.ExceptionCode != handled.code) continue;
+        if (::TlsGetValue(handling_slot) != nullptr) {
+            ::TerminateProcess(::GetCurrentProcess(), handled.code);
+        }
+        ::TlsSetValue(handling_slot, pointers);
         Fatal fault{static_cast<int>(handled.code), handled.name, nullptr};
         // The second parameter of an access violation is the address touched.
         if ((handled.code == EXCEPTION_ACCESS_VIOLATION ||
@@ -66,7 +102,11 @@ LONG WINAPI on_exception(EXCEPTION_POINTERS* pointers) {
             record.NumberParameters >= 2) {
             fault.address = reinterpret_cast<const void*>(record.ExceptionInformation[1]);
         }
-        fault_handler.load()(fault);
+        if (handled.code == EXCEPTION_STACK_OVERFLOW) {
+            report_overflow(fault, handled.code);
+        } else {
+            fault_handler.load()(fault);
+        }
         // The status a process ended by the exception has; no debugger or
         // error dialog is asked in, which could wait for a user.
         ::TerminateProcess(::GetCurrentProcess(), handled.code);
@@ -81,8 +121,7 @@ void on_abort(int) {
 }
 
 BOOL WINAPI on_control(DWORD event) {
-    const Fatal& stop =
-        event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? stops[0] : stops[1];
+    const Fatal& stop = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? stops[0] : stops[1];
     stop_handler.load()(stop);
     // Kept for later: resume_stop ends the process once the report is whole.
     return TRUE;
@@ -93,6 +132,7 @@ BOOL WINAPI on_control(DWORD event) {
 void catch_faults(FatalHandler on_fault_reached, FatalHandler on_stop_reached) {
     fault_handler.store(on_fault_reached);
     stop_handler.store(on_stop_reached);
+    handling_slot = ::TlsAlloc();
     // First in line, before any handler of a frame: a frame's handler in
     // code under test could otherwise swallow a fault, or a debugger's
     // absence bring up a dialog.

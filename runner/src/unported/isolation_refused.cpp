@@ -10,7 +10,7 @@ namespace verdict {
 namespace {
 
 constexpr std::string_view not_ported =
-    "tests run in worker processes only where they are ported, and this system is not yet";
+    "this system has no port of the runner's worker processes yet";
 
 }  // namespace
 
