@@ -92,7 +92,13 @@ TEST(Paths, PrintAsTheirQuotedText) {
         << result.out;
 }
 
+// DbgHelp, as Wine has it, names a frame by its bare function name, without
+// scope or parameters, and its file by an absolute DOS path.
+constexpr const char* bare_frames =
+    "Windows backtraces name frames without scope, parameters or source-relative paths";
+
 TEST(Backtrace, EachFrameShowsItsOwnCallSite) {
+    if (test_support::runs_windows_programs()) GTEST_SKIP() << bare_frames;
     const std::string at = "\n             at " + source + ':';
     const std::string helper = "(anonymous namespace)::fails_in_a_helper()" + at +
                                std::to_string(line_of("in_helper")) + "\n";
@@ -115,6 +121,7 @@ TEST(Backtrace, EachFrameShowsItsOwnCallSite) {
 }
 
 TEST(Backtrace, ABodyEndingInAFailedCheckKeepsItsFrame) {
+    if (test_support::runs_windows_programs()) GTEST_SKIP() << bare_frames;
     const std::string test = "backtrace_keeps_the_bodys_frame()\n             at " + source + ':' +
                              std::to_string(line_of("last")) + "\n";
     const SuiteRun short_trace = run({"backtrace_keeps_the_bodys_frame"}, "1");

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "registry/order.hpp"
@@ -22,6 +25,24 @@ std::vector<std::string> names_of(const std::vector<verdict::TestDescriptor>& te
     std::vector<std::string> names;
     for (const auto& test : tests) names.emplace_back(test.name);
     return names;
+}
+
+// What a death's standard error must match, as an ECMAScript regex: on
+// Windows GoogleTest's own regexes are its simple form, which has no [].
+class MatchesRegex : public testing::MatcherInterface<const std::string&> {
+  public:
+    explicit MatchesRegex(std::string pattern) : pattern_(std::move(pattern)) {}
+    bool MatchAndExplain(const std::string& text, testing::MatchResultListener*) const override {
+        return std::regex_search(text, std::regex(pattern_));
+    }
+    void DescribeTo(std::ostream* out) const override { *out << "matches " << pattern_; }
+
+  private:
+    std::string pattern_;
+};
+
+testing::Matcher<const std::string&> matches_regex(std::string pattern) {
+    return testing::MakeMatcher(new MatchesRegex(std::move(pattern)));
 }
 
 verdict::TestDescriptor declared(std::string_view name, std::string_view path, std::size_t line) {
@@ -105,8 +126,8 @@ TEST(RegistryDeathTest, ADuplicateNameStopsTheProgramNamingBothPositions) {
             static_cast<void>(verdict::registered_tests());
         },
         testing::ExitedWithCode(101),
-        "^error: the test name `alpha` is used twice: at [./]*tests/registry/"
-        "registry_tests\\.cpp:14:14 and at zz/other\\.cpp:3:14\n$");
+        matches_regex("^error: the test name `alpha` is used twice: at [./]*tests/registry/"
+                      "registry_tests\\.cpp:14:14 and at zz/other\\.cpp:3:14\n$"));
 }
 
 TEST(RegistryDeathTest, ARowNamedAsAnotherTestIsADuplicateName) {
@@ -118,8 +139,8 @@ TEST(RegistryDeathTest, ARowNamedAsAnotherTestIsADuplicateName) {
             static_cast<void>(verdict::registered_tests());
         },
         testing::ExitedWithCode(101),
-        "^error: the test name `sizes::Large` is used twice: at [./]*tests/registry/"
-        "registered_elsewhere\\.cpp:24:15 and at zz/other\\.cpp:3:14\n$");
+        matches_regex("^error: the test name `sizes::Large` is used twice: at [./]*tests/registry/"
+                      "registered_elsewhere\\.cpp:24:15 and at zz/other\\.cpp:3:14\n$"));
 }
 
 TEST(DuplicateNames, MessageNamesEveryPositionInOneOrderWhateverTheRegistrationOrder) {

@@ -165,4 +165,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     return result;
 }
 
+bool runs_windows_programs() {
+    return false;
+}
+
 }  // namespace test_support

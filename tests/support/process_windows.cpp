@@ -169,7 +169,13 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     startup.hStdOutput = out_write.get();
     startup.hStdError = err_write.get();
     PROCESS_INFORMATION started{};
-    if (::CreateProcessW(wide(argv.at(0)).c_str(), command_line.data(), nullptr, nullptr, TRUE,
+    // A program named without its extension, as on POSIX, is found as a
+    // Windows shell finds it.
+    std::wstring program = wide(argv.at(0));
+    if (program.find(L'.', program.find_last_of(L"/\\") + 1) == std::wstring::npos) {
+        program += L".exe";
+    }
+    if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                          CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
                          &started) == 0) {
         throw std::runtime_error("CreateProcessW failed for " + argv.at(0));
@@ -193,6 +199,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         result.peak_rss_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
     }
     return result;
+}
+
+bool runs_windows_programs() {
+    return true;
 }
 
 }  // namespace test_support
