@@ -8,8 +8,8 @@
 namespace faults {
 
 struct Ending {
-    int signal = 0;   // the signal that ended it, where signals end processes
-    int status = -1;  // its exit status otherwise
+    int signal = 0;    // the signal that ended it, where signals end processes
+    int status = -1;   // its exit status otherwise
     std::string name;  // what the crash report calls it
 };
 

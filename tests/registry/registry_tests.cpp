@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-#include <regex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "registry/order.hpp"
@@ -25,24 +22,6 @@ std::vector<std::string> names_of(const std::vector<verdict::TestDescriptor>& te
     std::vector<std::string> names;
     for (const auto& test : tests) names.emplace_back(test.name);
     return names;
-}
-
-// What a death's standard error must match, as an ECMAScript regex: on
-// Windows GoogleTest's own regexes are its simple form, which has no [].
-class MatchesRegex : public testing::MatcherInterface<const std::string&> {
-  public:
-    explicit MatchesRegex(std::string pattern) : pattern_(std::move(pattern)) {}
-    bool MatchAndExplain(const std::string& text, testing::MatchResultListener*) const override {
-        return std::regex_search(text, std::regex(pattern_));
-    }
-    void DescribeTo(std::ostream* out) const override { *out << "matches " << pattern_; }
-
-  private:
-    std::string pattern_;
-};
-
-testing::Matcher<const std::string&> matches_regex(std::string pattern) {
-    return testing::MakeMatcher(new MatchesRegex(std::move(pattern)));
 }
 
 verdict::TestDescriptor declared(std::string_view name, std::string_view path, std::size_t line) {
@@ -118,6 +97,15 @@ TEST(Registry, KeptNamesStayValidWhileMoreAreKept) {
     EXPECT_EQ(first, "table::first row");
     EXPECT_EQ(more[999], "row 999");
 }
+
+}  // namespace
+
+// Here, below the tests whose declarations the death tests name by line.
+#include "death_matchers.hpp"
+
+namespace {
+
+using test_support::matches_regex;
 
 TEST(RegistryDeathTest, ADuplicateNameStopsTheProgramNamingBothPositions) {
     EXPECT_EXIT(

@@ -170,11 +170,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     startup.hStdError = err_write.get();
     PROCESS_INFORMATION started{};
     // A program named without its extension, as on POSIX, is found as a
-    // Windows shell finds it.
+    // Windows shell finds it. Wine also starts the host's own programs.
     std::wstring program = wide(argv.at(0));
-    if (program.find(L'.', program.find_last_of(L"/\\") + 1) == std::wstring::npos) {
-        program += L".exe";
-    }
+    if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) program += L".exe";
     if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                          CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
                          &started) == 0) {
