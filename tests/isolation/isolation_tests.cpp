@@ -85,9 +85,13 @@ ProcessOptions suite_options(const ScratchDir& scratch, bool isolated) {
     // status of its own: the runner's handlers alone speak here.
     const std::string handlers =
         "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+    // A test that ends its process (_exit) leaves the threads of the pool
+    // that are through unjoined: no leak, as the process ends with them.
+    for (const auto& [name, more] :
+         {std::pair{"ASAN_OPTIONS", handlers},
+          std::pair{"TSAN_OPTIONS", handlers + ":report_thread_leaks=0"}}) {
         const char* current = std::getenv(name);
-        options.env[name] = current == nullptr ? handlers : std::string(current) + ":" + handlers;
+        options.env[name] = current == nullptr ? more : std::string(current) + ":" + more;
     }
     options.env["VERDICT_UNSTABLE"] = "1";
     options.env["VERDICT_ISOLATE"] = isolated ? "1" : "0";
@@ -174,7 +178,15 @@ void expect_results(const Report& report, const std::vector<Expected>& expected)
     }
 }
 
-// Every test of the suite, and what an isolated run with a 3-second timeout makes of it.
+// The timeout of the run of every test: long enough for the slowest test
+// that does not hang, under the thread sanitizer on a busy machine too.
+#if defined(__SANITIZE_THREAD__)
+const std::string every_test_timeout = "15";
+#else
+const std::string every_test_timeout = "3";
+#endif
+
+// Every test of the suite, and what an isolated run with that timeout makes of it.
 const std::vector<Expected> all_tests{
     {"passes", "ok", "", ""},
     {"fails", "failed", "", "right: 5"},
@@ -187,7 +199,7 @@ const std::vector<Expected> all_tests{
     {"checks_in_a_destructor", "failed", "", "the file was closed"},
     {"throws_a_null_what", "failed", "", ""},
     {"runs_out_of_memory", "failed", "", ""},
-    {"hangs", "failed", "timed out after 3 s", "printed before hanging"},
+    {"hangs", "failed", "timed out after " + every_test_timeout + " s", "printed before hanging"},
     {"bystander", "ok", "", ""},
     {"crashes_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
     {"crashes_on_its_thread_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
@@ -198,7 +210,7 @@ const std::vector<Expected> all_tests{
     {"cuts_its_wire", "failed", "cut its worker process off from the runner", ""},
     {"cuts_its_wire_beside_a_bystander", "failed", "cut its worker process off from the runner",
      ""},
-    {"starts_a_child_and_hangs", "failed", "timed out after 3 s", ""},
+    {"starts_a_child_and_hangs", "failed", "timed out after " + every_test_timeout + " s", ""},
     {"reports_its_surroundings", "ok", "", ""},
     {"death_of_abort_passes", "ok", "", ""},
     {"death_with_its_text_passes", "ok", "", ""},
@@ -211,7 +223,7 @@ const std::vector<Expected> all_tests{
 TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
     const ScratchDir scratch;
     ProcessOptions options = suite_options(scratch, true);
-    options.env["VERDICT_TEST_TIMEOUT"] = "3";
+    options.env["VERDICT_TEST_TIMEOUT"] = every_test_timeout;
     std::vector<Expected> every_test = all_tests;
     // A failure on a thread of no test fails the run apart: it has a test of its own.
     std::vector<std::string> args{"--skip", "fails_on_a_plain_thread", "--skip", "floods"};
