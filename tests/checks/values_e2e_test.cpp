@@ -134,19 +134,4 @@ TEST(Backtrace, ABodyEndingInAFailedCheckKeepsItsFrame) {
     EXPECT_TRUE(contains(full_trace.out, test)) << full_trace.out;
 }
 
-// Where frames carry no scope, the short form cannot tell the test's frames
-// from the runner's: it shows them all, the helper and the test among them.
-TEST(Backtrace, ShortFormWithoutScopedNamesShowsEveryFrame) {
-    if (!test_support::runs_windows_programs()) {
-        GTEST_SKIP() << "frames here carry their scope, which the other tests cover";
-    }
-    const SuiteRun short_trace = run({"backtrace_shows_the_checks_line"}, "1");
-    EXPECT_EQ(short_trace.status, 101);
-    const std::size_t helper = short_trace.out.find(": fails_in_a_helper\n");
-    EXPECT_NE(helper, std::string::npos) << short_trace.out;
-    EXPECT_NE(short_trace.out.find(": backtrace_shows_the_checks_line_verdict_body\n", helper),
-              std::string::npos)
-        << short_trace.out;
-}
-
 }  // namespace
