@@ -14,6 +14,7 @@
 #include "isolation/worker.hpp"
 #include "platform/pipe_wait.hpp"
 #include "platform/write.hpp"
+#include "run/slow_tests.hpp"
 
 namespace verdict::isolation {
 namespace {
@@ -109,7 +110,6 @@ struct Flight {
     std::size_t test;
     Clock::time_point started;
     OutputBuffer output;
-    bool warned = false;
 };
 
 // How a worker's turn ended.
@@ -173,13 +173,14 @@ class Supervisor {
         for (const Pending& pending : batch)
             assignment.names.emplace_back(tests_[pending.test].name);
         WorkerProcess worker(assignment, guard_);
+        slow_ = SlowTests(setup_.slow_warning_after, threads);
         Turn turn;
         turn.finished.assign(batch.size(), false);
         FrameReader events;
         FrameReader fate;
         bool open = true;
         while (open) {
-            const Ready ready = wait(worker, turn, threads > 1);
+            const Ready ready = wait(worker, turn);
             if (interrupted() != 0) {
                 gather_output(worker, batch, events, turn);
                 worker.kill();
@@ -275,40 +276,30 @@ class Supervisor {
     };
 
     // Waits for the worker, an interrupt or the next deadline.
-    Ready wait(WorkerProcess& worker, Turn& turn, bool warn) {
+    Ready wait(WorkerProcess& worker, Turn& turn) {
         const std::array<const platform::Inlet*, 3> inlets{&worker.events(), &worker.fate(),
                                                            &interrupt_.inlet()};
         const std::optional<platform::Ready> ready =
-            platform::wait_for_any(inlets, &worker.process(), next_deadline(turn, warn));
+            platform::wait_for_any(inlets, &worker.process(), next_deadline(turn));
         if (!ready) return {};
-        warn_overdue(turn, warn);
+        slow_.warn_overdue(Clock::now(),
+                           [this](std::size_t test) { setup_.listener->timeout(tests_[test]); });
         return {ready->readable(0), ready->readable(1), ready->child_ended, ready->readable(2)};
     }
 
     // How long until the next test is due a warning or over the timeout;
     // none when no test is.
-    std::optional<std::chrono::milliseconds> next_deadline(const Turn& turn, bool warn) const {
-        std::optional<Clock::time_point> next;
+    std::optional<std::chrono::milliseconds> next_deadline(const Turn& turn) const {
+        std::optional<Clock::time_point> next = slow_.next_due();
         const auto consider = [&next](Clock::time_point at) {
             if (!next || at < *next) next = at;
         };
         for (const Flight& flight : turn.flying) {
             if (timeout_ && !ended_early(turn)) consider(flight.started + timeout_->limit);
-            if (warn && !flight.warned) consider(flight.started + slow_test_warning_delay);
         }
         if (!next) return std::nullopt;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
         return std::max(left, std::chrono::milliseconds(0));
-    }
-
-    void warn_overdue(Turn& turn, bool warn) {
-        if (!warn) return;
-        const auto now = Clock::now();
-        for (Flight& flight : turn.flying) {
-            if (flight.warned || now < flight.started + slow_test_warning_delay) continue;
-            flight.warned = true;
-            setup_.listener->timeout(tests_[flight.test]);
-        }
     }
 
     // Marks the first test over the timeout; true when there is one.
@@ -354,7 +345,9 @@ class Supervisor {
 
     void started(const std::vector<Pending>& batch, const WireEvent& event, Turn& turn) {
         const std::size_t test = batch[event.test].test;
-        turn.flying.push_back({event.test, test, Clock::now(), {}, false});
+        const auto now = Clock::now();
+        turn.flying.push_back({event.test, test, now, {}});
+        slow_.started(test, now);
         if (announced_[test]) return;
         announced_[test] = true;
         setup_.listener->test_start(tests_[test]);
@@ -368,6 +361,7 @@ class Supervisor {
         if (flight != turn.flying.end()) {
             streamed = std::move(flight->output);
             turn.flying.erase(flight);
+            slow_.finished(pending.test);
         }
         OutputBuffer output = with_note(pending.note, std::move(streamed));
         output.append(event.text);
@@ -376,14 +370,11 @@ class Supervisor {
             return count ? std::optional(std::chrono::nanoseconds(*count)) : std::nullopt;
         };
         return file({&tests_[pending.test], std::move(event.outcome), nanoseconds(event.exec_ns),
-                     std::move(output), nanoseconds(event.duration_ns)});
+                     std::move(output), nanoseconds(event.duration_ns), std::move(event.failure)});
     }
 
     // Files a result; false when fail-fast stops the run.
-    bool file(TestResult result) {
-        const bool failed = file_result(setup_, summary_, std::move(result));
-        return !(failed && setup_.options->fail_fast);
-    }
+    bool file(TestResult result) { return file_result(setup_, summary_, std::move(result)); }
 
     // Charges the test that ended the worker, sends the tests beside it to a
     // fresh worker and the tests not started to the next one. True when
@@ -546,6 +537,8 @@ class Supervisor {
     const std::optional<TestTimeout>& timeout_;
     std::vector<bool> announced_;
     RunSummary summary_;
+    // The tests of the current worker that may get the warning of a long run.
+    SlowTests slow_{setup_.slow_warning_after, 1};
     InterruptCatcher& interrupt_;
     GroupGuard guard_ = start_group_guard();
 };
