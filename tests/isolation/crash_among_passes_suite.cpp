@@ -1,6 +1,7 @@
 // A test that crashes its worker after starting a program of its own,
-// between tests that pass: built and run on every system, where the rest of
-// isolation_suite needs POSIX. crash_among_passes_tests.cpp reads the run.
+// between tests that pass, and a death check: built and run on every
+// system, where the rest of isolation_suite needs POSIX.
+// crash_among_passes_tests.cpp reads the run.
 
 #ifdef _WIN32
 #include <process.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "verdict/death.hpp"
 #include "verdict/test.hpp"
 
 namespace {
@@ -72,6 +74,11 @@ VERDICT_TEST(crashes_after_starting_a_program) {
     std::cout << "about to crash" << std::endl;
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
+}
+
+// The check's statement runs in a process of its own, as the worker does.
+VERDICT_TEST(death_check_sees_an_abort) {
+    VERDICT_CHECK_DEATH(std::abort());
 }
 
 VERDICT_TEST(last_passes) {
