@@ -7,6 +7,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 #endif
@@ -33,7 +34,9 @@ const bool is_waiter = [] {
     std::_Exit(0);
 }();
 
-// Starts a copy of this program that waits; its process id, or 0.
+// Starts a copy of this program that waits, holding none of the run's
+// output: a run that waited for it would not show it left behind. Its
+// process id, or 0.
 long start_waiter() {
 #ifdef _WIN32
     std::wstring path(32768, L'\0');
@@ -41,6 +44,7 @@ long start_waiter() {
     ::SetEnvironmentVariableW(L"CRASH_SUITE_WAITER", L"1");
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION started{};
     std::wstring line = L"waiter";
     const BOOL made = ::CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0,
@@ -55,9 +59,15 @@ long start_waiter() {
     char name[] = "waiter";
     char* argv[] = {name, nullptr};
     char* envp[] = {setting.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    for (const int fd : {0, 1, 2}) {
+        ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    }
     pid_t child = 0;
-    if (::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp) != 0) return 0;
-    return static_cast<long>(child);
+    const int error = ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, envp);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? static_cast<long>(child) : 0;
 #endif
 }
 
