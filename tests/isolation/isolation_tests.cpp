@@ -85,9 +85,13 @@ ProcessOptions suite_options(const ScratchDir& scratch, bool isolated) {
     // status of its own: the runner's handlers alone speak here.
     const std::string handlers =
         "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+    // A test that ends its process (_exit) leaves the threads of the pool
+    // that are through unjoined: no leak, as the process ends with them.
+    for (const auto& [name, more] :
+         {std::pair{"ASAN_OPTIONS", handlers},
+          std::pair{"TSAN_OPTIONS", handlers + ":report_thread_leaks=0"}}) {
         const char* current = std::getenv(name);
-        options.env[name] = current == nullptr ? handlers : std::string(current) + ":" + handlers;
+        options.env[name] = current == nullptr ? more : std::string(current) + ":" + more;
     }
     options.env["VERDICT_UNSTABLE"] = "1";
     options.env["VERDICT_ISOLATE"] = isolated ? "1" : "0";
