@@ -17,7 +17,7 @@ class Inlet {
   public:
     explicit Inlet(UniqueFd pipe);
     Inlet(Inlet&&) noexcept;
-    Inlet& operator=(Inlet&&) noexcept;
+    Inlet& operator=(Inlet&&) = delete;
     ~Inlet();
     Inlet(const Inlet&) = delete;
     Inlet& operator=(const Inlet&) = delete;

@@ -19,7 +19,6 @@ Inlet::Inlet(UniqueFd pipe) : pipe_(std::move(pipe)) {
 }
 
 Inlet::Inlet(Inlet&&) noexcept = default;
-Inlet& Inlet::operator=(Inlet&&) noexcept = default;
 Inlet::~Inlet() = default;
 
 Inlet::Got Inlet::read_some(std::span<char> buffer) {

@@ -34,6 +34,7 @@ struct Inlet::Reader {
     std::string bytes;
     std::size_t offset = 0;  // of the first byte not taken yet
     bool ended = false;
+    bool abandoned = false;  // the inlet is gone: what comes is dropped
     HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     Reader() = default;
@@ -53,10 +54,10 @@ struct Inlet::Reader {
                 ::SetEvent(ready);
                 return;
             }
-            if (got == 0) continue;
+            if (got == 0 || abandoned) continue;
             bytes.append(chunk.data(), got);
             ::SetEvent(ready);
-            taken.wait(guard, [this] { return bytes.size() - offset < most_held; });
+            taken.wait(guard, [this] { return abandoned || bytes.size() - offset < most_held; });
         }
     }
 };
@@ -77,8 +78,15 @@ Inlet::Inlet(UniqueFd pipe) : pipe_(std::move(pipe)), reader_(std::make_shared<R
 }
 
 Inlet::Inlet(Inlet&&) noexcept = default;
-Inlet& Inlet::operator=(Inlet&&) noexcept = default;
-Inlet::~Inlet() = default;
+// The reader reads on to the pipe's end, so its writers never wait on it.
+Inlet::~Inlet() {
+    if (!reader_) return;
+    const std::lock_guard guard(reader_->lock);
+    reader_->abandoned = true;
+    reader_->bytes.clear();
+    reader_->offset = 0;
+    reader_->taken.notify_one();
+}
 
 Inlet::Got Inlet::read_some(std::span<char> buffer) {
     Reader& reader = *reader_;
