@@ -33,6 +33,9 @@ struct ProcessOptions {
 [[nodiscard]] ProcessResult run_process(const std::vector<std::string>& argv,
                                         const ProcessOptions& options = {});
 
+// Whether the process `id` still runs (a zombie does not).
+[[nodiscard]] bool process_running(long id);
+
 // Leaves fatal signals to the program's own handlers: sanitizers would
 // report a crash themselves, and a sanitized test run counts any report as
 // a failure.
