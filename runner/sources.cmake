@@ -123,8 +123,10 @@ set(VERDICT_LINUX_SOURCES
 set(VERDICT_PLAIN_BACKTRACE_SOURCES
     src/platform/backtrace_plain_posix.cpp)
 
-# Windows (MinGW-w64): the Win32 forms of the facilities ported so far.
+# Windows (MinGW-w64): the Win32 forms.
 set(VERDICT_WINDOWS_SOURCES
+    src/platform/backtrace_windows.cpp
+    src/platform/fault_windows.cpp
     src/platform/file_windows.cpp
     src/platform/handle_windows.cpp
     src/platform/memory_windows.cpp
@@ -134,5 +136,6 @@ set(VERDICT_WINDOWS_SOURCES
     src/platform/stop_windows.cpp
     src/platform/terminal_windows.cpp
     src/platform/this_process_windows.cpp
+    src/platform/thread_start_windows.cpp
     src/platform/thread_windows.cpp
     src/platform/write_windows.cpp)

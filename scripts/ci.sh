@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What CI runs after the test suite (scripts/test.sh): the whole suite under
 # the address and the thread sanitizer (scripts/sanitize.sh), each fuzz
-# target for a bounded time, and a sharded Bazel test run offline. Every
+# target for a bounded time, a sharded Bazel test run offline, and the
+# Windows cross-build's suite under Wine (scripts/windows.sh). Every
 # stage runs even when one before it failed; the status tells of all.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,8 @@ stage "address sanitizer" ./scripts/sanitize.sh address
 stage "thread sanitizer" ./scripts/sanitize.sh thread
 stage "fuzz targets" fuzz
 stage "sharded Bazel run" bazel_shards
+# Each Wine call in it is bounded already; this bounds the stage as a whole.
+stage "Windows under Wine" timeout --kill-after=60 5400 ./scripts/windows.sh
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "== ci: failed: ${failed[*]}" >&2

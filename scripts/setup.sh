@@ -8,8 +8,8 @@
 #          build (scripts/ci.sh)
 # and, on their own:
 #   windows  the Windows cross-build run under Wine (scripts/windows.sh), with
-#            the build stage for the Linux bytes it is compared with, and a
-#            deb-src entry so that its dependencies come from Debian's sources
+#            what the default preset needs to build the Linux bytes it is
+#            compared with (GoogleTest, Google Benchmark), and a deb-src entry so that its dependencies come from Debian's sources
 #   format clang-format 16, which the sources are formatted with (scripts/format.sh)
 set -euo pipefail
 stage=${1:-test}
@@ -17,7 +17,7 @@ packages=(cmake ninja-build pkg-config g++ libutf8proc-dev libdw-dev)
 case $stage in
     build) ;;
     format) packages=(clang-format-16) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev xz-utils) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev xz-utils libgtest-dev libbenchmark-dev) ;;
     test | clang | ci)
         packages+=(libgtest-dev libbenchmark-dev libxml2-utils python3 ncurses-bin ncurses-term)
         [ "$stage" = test ] || packages+=(clang-16 libc++-16-dev libc++abi-16-dev googletest)

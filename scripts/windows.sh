@@ -3,7 +3,8 @@
 # Debian machine: installs the packages, cross-builds the dependencies from
 # Debian's source packages, builds everything with the mingw preset into
 # build-mingw/, runs the whole suite under Wine, and ends with ctest's
-# summary and the tests skipped there, each with its reason.
+# summary and the tests skipped there, each with its reason. The Linux build
+# in build/ gives the bytes the Windows integration executable is held to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh windows
@@ -29,8 +30,13 @@ trap 'timeout 60 "$wineserver" -k 2>/dev/null || true' EXIT
 # takes minutes on a loaded machine: here, bounded, not in a test's listing.
 timeout --kill-after=10 600 "$wine" wineboot -u
 
+# The Linux bytes the Windows build's integration executable must print.
+echo "== windows: building the Linux integration executable in build/"
+cmake --preset default >/dev/null
+cmake --build --preset default --target dashboard_edit_integration_tests mutant_both_fail
+
 echo "== windows: building build-mingw/"
-./scripts/build.sh mingw
+./scripts/build.sh mingw -DVERDICT_LINUX_BUILD="$PWD/build"
 
 echo "== windows: running the suite under Wine"
 status=0

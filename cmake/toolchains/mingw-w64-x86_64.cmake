@@ -8,6 +8,10 @@ set(CMAKE_C_COMPILER ${mingw_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${mingw_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingw_triple}-windres)
 
+# Wine's DbgHelp, which names the frames of a backtrace, reads DWARF up to
+# version 4, not g++ 12's default of 5.
+set(CMAKE_CXX_FLAGS_INIT "-gdwarf-4")
+
 # The dependencies cross-built from Debian's sources (scripts/windows.sh)
 # install under VERDICT_MINGW_PREFIX; the MinGW sysroot holds the rest.
 set(VERDICT_MINGW_PREFIX "" CACHE PATH "Prefix of the cross-built dependencies")

@@ -92,7 +92,13 @@ TEST(Paths, PrintAsTheirQuotedText) {
         << result.out;
 }
 
+// DbgHelp, as Wine has it, names a frame by its bare function name, without
+// scope or parameters, and its file by an absolute DOS path.
+constexpr const char* bare_frames =
+    "Windows backtraces name frames without scope, parameters or source-relative paths";
+
 TEST(Backtrace, EachFrameShowsItsOwnCallSite) {
+    if (test_support::runs_windows_programs()) GTEST_SKIP() << bare_frames;
     const std::string at = "\n             at " + source + ':';
     const std::string helper = "(anonymous namespace)::fails_in_a_helper()" + at +
                                std::to_string(line_of("in_helper")) + "\n";
@@ -115,6 +121,7 @@ TEST(Backtrace, EachFrameShowsItsOwnCallSite) {
 }
 
 TEST(Backtrace, ABodyEndingInAFailedCheckKeepsItsFrame) {
+    if (test_support::runs_windows_programs()) GTEST_SKIP() << bare_frames;
     const std::string test = "backtrace_keeps_the_bodys_frame()\n             at " + source + ':' +
                              std::to_string(line_of("last")) + "\n";
     const SuiteRun short_trace = run({"backtrace_keeps_the_bodys_frame"}, "1");
@@ -125,6 +132,21 @@ TEST(Backtrace, ABodyEndingInAFailedCheckKeepsItsFrame) {
 
     const SuiteRun full_trace = run({"backtrace_keeps_the_bodys_frame"}, "full");
     EXPECT_TRUE(contains(full_trace.out, test)) << full_trace.out;
+}
+
+// Where frames carry no scope, the short form cannot tell the test's frames
+// from the runner's: it shows them all, the helper and the test among them.
+TEST(Backtrace, ShortFormWithoutScopedNamesShowsEveryFrame) {
+    if (!test_support::runs_windows_programs()) {
+        GTEST_SKIP() << "frames here carry their scope, which the other tests cover";
+    }
+    const SuiteRun short_trace = run({"backtrace_shows_the_checks_line"}, "1");
+    EXPECT_EQ(short_trace.status, 101);
+    const std::size_t helper = short_trace.out.find(": fails_in_a_helper\n");
+    EXPECT_NE(helper, std::string::npos) << short_trace.out;
+    EXPECT_NE(short_trace.out.find(": backtrace_shows_the_checks_line_verdict_body\n", helper),
+              std::string::npos)
+        << short_trace.out;
 }
 
 }  // namespace

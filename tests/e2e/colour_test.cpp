@@ -33,11 +33,16 @@ test_support::ProcessOptions with_term(bool terminal) {
     return options;
 }
 
+constexpr const char* no_tput = "the expected bytes come from ncurses' tput, which Windows lacks";
+
 std::string coloured(const std::string& word, int colour) {
     return tput(term, "setaf " + std::to_string(colour)) + word + tput(term, "sgr0");
 }
 
 TEST(Colour, AutoColoursOnATerminal) {
+    if (test_support::runs_windows_programs()) {
+        GTEST_SKIP() << "Windows has no pseudo-terminal, and " << no_tput;
+    }
     const auto result = run(executable, {"--test-threads", "1"}, with_term(true));
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("... " + coloured("ok", 2) + "\r\n"), std::string::npos)
@@ -47,6 +52,7 @@ TEST(Colour, AutoColoursOnATerminal) {
 }
 
 TEST(Colour, NeverAndAutoWithoutCaptureWriteNoColour) {
+    if (test_support::runs_windows_programs()) GTEST_SKIP() << "Windows has no pseudo-terminal";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--color", "never"}, std::vector<std::string>{"--no-capture"}}) {
         const auto result = run(executable, args, with_term(true));
@@ -57,6 +63,7 @@ TEST(Colour, NeverAndAutoWithoutCaptureWriteNoColour) {
 }
 
 TEST(Colour, AlwaysColoursIntoAPipe) {
+    if (test_support::runs_windows_programs()) GTEST_SKIP() << no_tput;
     const auto result = run(executable, {"--color", "always"}, with_term(false));
     EXPECT_NE(result.out.find("test result: " + coloured("ok", 2) + ". 2 passed"),
               std::string::npos)

@@ -177,6 +177,10 @@ TEST(FailureReport, TwoFailuresCarryTheBacktraceNoteOnce) {
 }
 
 TEST(FailureReport, TheBacktraceSettingChoosesTheStackPart) {
+    if (test_support::runs_windows_programs()) {
+        GTEST_SKIP() << "Windows backtraces name frames without scope, parameters or "
+                        "source-relative paths";
+    }
     const std::string test_frame =
         "  0: " + summary_test + "()\n             at " + test_file + ":";
     auto options = clean_options();

@@ -2,8 +2,6 @@
 // leave the standard streams spoiled, run out of memory, crash. The checker
 // (fault_suite_test.cpp) runs them by name and reads what the runner made of it.
 
-#include <signal.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -16,7 +14,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "fault_suite_system.hpp"
 #include "misbehaviour.hpp"
 #include "verdict/main.hpp"
 #include "verdict/test.hpp"
@@ -167,24 +167,15 @@ VERDICT_TEST(streams_are_plain) {
     std::cout << 255 << ' ' << 3.14159265 << '\n';
 }
 
-VERDICT_TEST(sigpipe_is_default) {
-    struct sigaction action {};
-    VERDICT_CHECK(::sigaction(SIGPIPE, nullptr, &action) == 0, "sigaction failed");
-    VERDICT_CHECK(action.sa_handler == SIG_DFL, "SIGPIPE is not at its default action");
-    sigset_t blocked;
-    VERDICT_CHECK(::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) == 0, "sigmask failed");
-    VERDICT_CHECK(sigismember(&blocked, SIGPIPE) == 0, "SIGPIPE is blocked");
-}
-
 int main(int argc, char** argv) {
-    static constexpr std::array tests{
+    std::vector<const verdict::TestDescriptor*> tests{
         &prints_with_printf_test,   &prints_with_printf_then_fails_test,
         &runs_out_of_memory_test,   &bystander_test,
         &crash_segfault_test,       &crash_abort_test,
         &crash_stack_overflow_test, &crash_noexcept_test,
         &crash_segfault_alone_test, &sees_its_name_while_it_runs_test,
         &spoils_streams_test,       &streams_are_plain_test,
-        &sigpipe_is_default_test,
     };
+    for (const verdict::TestDescriptor* test : faults::system_tests()) tests.push_back(test);
     verdict::test_main_static(argc, argv, tests);
 }

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "fault_endings.hpp"
 #include "process.hpp"
 #include "read_file.hpp"
 #include "scratch_dir.hpp"
@@ -38,6 +38,15 @@ ProcessResult run_suite(std::vector<std::string> args, ProcessOptions options = 
 }
 
 using test_support::contains;
+
+// Where a short test's printf output stands with capture on: after the name
+// line the runner holds, unless the C runtime wrote it before the line.
+std::string printed_in_place() {
+    if (faults::printf_waits_for_flush()) {
+        return "test prints_with_printf ... printed with printf\nok\n";
+    }
+    return "printed with printf\ntest prints_with_printf ... ok\n";
+}
 
 TEST(PrintedOutput, StandsNextToItsTestWithCaptureOff) {
     struct Case {
@@ -71,7 +80,7 @@ TEST(OutOfMemory, IsAFailureOfThatTestWithItsReport) {
     EXPECT_EQ(result.status, 101);
     EXPECT_TRUE(contains(result.out, "test runs_out_of_memory ... FAILED\n"));
     // Its printf output is not captured: it stands in place, before its result.
-    EXPECT_TRUE(contains(result.out, "test prints_with_printf ... printed with printf\nok\n"));
+    EXPECT_TRUE(contains(result.out, printed_in_place()));
     EXPECT_TRUE(contains(result.out, "1 passed; 1 failed;"));
     // No memory to capture the report: it goes to standard error whole.
     EXPECT_TRUE(contains(result.err, "\nthread 'runs_out_of_memory' ("));
@@ -90,26 +99,32 @@ ProcessOptions without_sanitizer_handlers() {
 TEST(FatalSignal, NamesEveryRunningTestAndStillEndsByTheSignal) {
     struct Case {
         std::string test;
-        int signal;
-        std::string name;
+        faults::Ending ending;
     };
     const std::vector<Case> cases{
-        {"crash_segfault", SIGSEGV, "SIGSEGV (segmentation fault)"},
-        {"crash_stack_overflow", SIGSEGV, "SIGSEGV (segmentation fault)"},
-        {"crash_abort", SIGABRT, "SIGABRT (abort)"},
-        {"crash_noexcept", SIGABRT, "SIGABRT (abort)"},
+        {"crash_segfault", faults::bad_access()},
+        {"crash_stack_overflow", faults::stack_overflow()},
+        {"crash_abort", faults::abort_call()},
+        {"crash_noexcept", faults::abort_call()},
     };
     for (const Case& c : cases) {
         for (const char* capture : {"--show-output", "--nocapture"}) {
-            const ProcessResult result =
-                run_suite({"--exact", "bystander", c.test, "--test-threads", "2", capture},
-                          without_sanitizer_handlers());
+            // The JUnit document cannot be whole: it is removed, not left cut short.
+            const test_support::ScratchDir scratch;
+            const std::string xml = scratch.path("test.xml");
+            std::ofstream(xml) << "<testsuites/>\n";
+            ProcessOptions options = without_sanitizer_handlers();
+            options.env["XML_OUTPUT_FILE"] = xml;
+            const ProcessResult result = run_suite(
+                {"--exact", "bystander", c.test, "--test-threads", "2", capture}, options);
             SCOPED_TRACE(c.test + " " + capture + "\n" + result.out + result.err);
-            EXPECT_EQ(result.signal, c.signal);
-            EXPECT_TRUE(
-                contains(result.err, "error: test `" + c.test + "` received " + c.name + "\n"));
-            EXPECT_TRUE(
-                contains(result.err, "error: test `bystander` was running at " + c.name + "\n"));
+            EXPECT_EQ(result.signal, c.ending.signal);
+            EXPECT_EQ(result.status, c.ending.status);
+            EXPECT_TRUE(contains(result.err,
+                                 "error: test `" + c.test + "` received " + c.ending.name + "\n"));
+            EXPECT_TRUE(contains(result.err,
+                                 "error: test `bystander` was running at " + c.ending.name + "\n"));
+            EXPECT_EQ(scratch.entries(), std::vector<std::string>{});
         }
     }
 }
@@ -130,12 +145,13 @@ TEST(NameLine, ShowsWhileItsTestRunsLongAndBeforeACrashReport) {
     SCOPED_TRACE(out + waits.err);
     EXPECT_EQ(waits.status, 0);
     EXPECT_TRUE(contains(out, "test sees_its_name_while_it_runs ... ok\n"));
-    EXPECT_TRUE(contains(out, "test prints_with_printf ... printed with printf\nok\n"));
+    EXPECT_TRUE(contains(out, printed_in_place()));
 
     const ProcessResult crash = run_suite(
         {"--exact", "crash_segfault_alone", "--test-threads", "1"}, without_sanitizer_handlers());
     SCOPED_TRACE(crash.out + crash.err);
-    EXPECT_EQ(crash.signal, SIGSEGV);
+    EXPECT_EQ(crash.signal, faults::bad_access().signal);
+    EXPECT_EQ(crash.status, faults::bad_access().status);
     EXPECT_TRUE(crash.out.ends_with("test crash_segfault_alone ... ")) << crash.out;
 }
 
@@ -148,6 +164,7 @@ TEST(StreamState, ATestsChangesDoNotReachTheNextTest) {
 }
 
 TEST(BrokenPipeSignal, TestsSeeTheDefaultAction) {
+    if (!faults::has_pipe_signal()) GTEST_SKIP() << "Windows has no SIGPIPE";
     for (const char* capture : {"--show-output", "--nocapture"}) {
         const ProcessResult result = run_suite({"--exact", "sigpipe_is_default", capture});
         SCOPED_TRACE(result.out + result.err);

@@ -2,11 +2,8 @@
 
 // What crashing tests do, for the suites of misbehaving tests.
 
-#include <sys/mman.h>
-
 #include <array>
-
-#include "verdict/check.hpp"
+#include <cstdint>
 
 namespace faults {
 
@@ -21,10 +18,11 @@ inline int recurse(int depth) {
     return recurse(depth + 1) + frame[0];
 }
 
+// The first pages of the address space are mapped by no process, on any
+// system; volatile, so the compiler cannot see the address and drop the write.
 inline void touch_forbidden_page() {
-    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    VERDICT_CHECK(page != MAP_FAILED, "mmap failed");
-    *static_cast<volatile int*>(page) = 1;
+    volatile std::uintptr_t address = 64;
+    *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 }  // namespace faults

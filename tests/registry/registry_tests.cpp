@@ -98,6 +98,15 @@ TEST(Registry, KeptNamesStayValidWhileMoreAreKept) {
     EXPECT_EQ(more[999], "row 999");
 }
 
+}  // namespace
+
+// Here, below the tests whose declarations the death tests name by line.
+#include "death_matchers.hpp"
+
+namespace {
+
+using test_support::matches_regex;
+
 TEST(RegistryDeathTest, ADuplicateNameStopsTheProgramNamingBothPositions) {
     EXPECT_EXIT(
         {
@@ -105,8 +114,8 @@ TEST(RegistryDeathTest, ADuplicateNameStopsTheProgramNamingBothPositions) {
             static_cast<void>(verdict::registered_tests());
         },
         testing::ExitedWithCode(101),
-        "^error: the test name `alpha` is used twice: at [./]*tests/registry/"
-        "registry_tests\\.cpp:14:14 and at zz/other\\.cpp:3:14\n$");
+        matches_regex("^error: the test name `alpha` is used twice: at [./]*tests/registry/"
+                      "registry_tests\\.cpp:14:14 and at zz/other\\.cpp:3:14\n$"));
 }
 
 TEST(RegistryDeathTest, ARowNamedAsAnotherTestIsADuplicateName) {
@@ -118,8 +127,8 @@ TEST(RegistryDeathTest, ARowNamedAsAnotherTestIsADuplicateName) {
             static_cast<void>(verdict::registered_tests());
         },
         testing::ExitedWithCode(101),
-        "^error: the test name `sizes::Large` is used twice: at [./]*tests/registry/"
-        "registered_elsewhere\\.cpp:24:15 and at zz/other\\.cpp:3:14\n$");
+        matches_regex("^error: the test name `sizes::Large` is used twice: at [./]*tests/registry/"
+                      "registered_elsewhere\\.cpp:24:15 and at zz/other\\.cpp:3:14\n$"));
 }
 
 TEST(DuplicateNames, MessageNamesEveryPositionInOneOrderWhateverTheRegistrationOrder) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
 #include <string>
 
 #include "process.hpp"
@@ -15,13 +15,16 @@ namespace test_support {
 class TempFile {
   public:
     explicit TempFile(const std::string& content) {
-        path_ = (std::filesystem::temp_directory_path() / "junit-XXXXXX.xml").string();
-        const int fd = ::mkstemps(path_.data(), 4);
-        if (fd < 0) throw std::runtime_error("mkstemps failed");
-        const bool written =
-            ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-        ::close(fd);
-        if (!written) throw std::runtime_error("writing " + path_ + " failed");
+        std::random_device random;
+        do {
+            path_ = (std::filesystem::temp_directory_path() /
+                     ("junit-" + std::to_string(random()) + ".xml"))
+                        .string();
+        } while (std::filesystem::exists(path_));
+        std::ofstream file(path_, std::ios::binary);
+        if (!(file << content) || !file.flush()) {
+            throw std::runtime_error("writing " + path_ + " failed");
+        }
     }
     ~TempFile() { std::remove(path_.c_str()); }
     TempFile(const TempFile&) = delete;

@@ -36,6 +36,10 @@ struct ProcessOptions {
 // Whether the process `id` still runs (a zombie does not).
 [[nodiscard]] bool process_running(long id);
 
+// Whether the programs run are Windows programs (under Wine, here), for
+// tests that cannot apply there to skip themselves, saying why.
+[[nodiscard]] bool runs_windows_programs();
+
 // Leaves fatal signals to the program's own handlers: sanitizers would
 // report a crash themselves, and a sanitized test run counts any report as
 // a failure.

@@ -177,4 +177,8 @@ bool process_running(long id) {
            line[after_name + 2] != 'Z';
 }
 
+bool runs_windows_programs() {
+    return false;
+}
+
 }  // namespace test_support

@@ -169,7 +169,11 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     startup.hStdOutput = out_write.get();
     startup.hStdError = err_write.get();
     PROCESS_INFORMATION started{};
-    if (::CreateProcessW(wide(argv.at(0)).c_str(), command_line.data(), nullptr, nullptr, TRUE,
+    // A program named without its extension, as on POSIX, is found as a
+    // Windows shell finds it. Wine also starts the host's own programs.
+    std::wstring program = wide(argv.at(0));
+    if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) program += L".exe";
+    if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                          CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
                          &started) == 0) {
         throw std::runtime_error("CreateProcessW failed for " + argv.at(0));
@@ -201,6 +205,10 @@ bool process_running(long id) {
     const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     ::CloseHandle(process);
     return running;
+}
+
+bool runs_windows_programs() {
+    return true;
 }
 
 }  // namespace test_support

@@ -1,5 +1,6 @@
 #include "failure/backtrace.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -66,16 +67,23 @@ void append_backtrace(std::string& out, BacktraceStyle style) {
     // The short form shows only the test's frames: past the report machinery
     // (and whatever wraps backtrace() itself, as sanitizers do), up to the
     // runner's frame that called the body.
+    // Where no frame is named as the runner's (names without scope, as
+    // Windows' DbgHelp gives them), the test's frames cannot be told apart:
+    // all of them are shown rather than none.
+    const bool short_form = style == BacktraceStyle::Short &&
+                            std::ranges::any_of(frames, [](const platform::StackFrame& frame) {
+                                return is_runner_frame(frame.function);
+                            });
     bool in_report = false;
     bool in_test = false;
     for (const platform::StackFrame& frame : frames) {
-        if (style == BacktraceStyle::Short && !in_test) {
+        if (short_form && !in_test) {
             const bool runner = is_runner_frame(frame.function);
             in_report = in_report || runner;
             if (!in_report || runner) continue;
             in_test = true;
         }
-        if (style == BacktraceStyle::Short && is_body_caller(frame.function)) break;
+        if (short_form && is_body_caller(frame.function)) break;
         append_frame(out, shown++, frame);
     }
     if (style == BacktraceStyle::Short) {

@@ -98,7 +98,7 @@ void install_fatal_signal_handlers() {
         prepare_thread_for_signals();
         platform::catch_faults(on_fault, on_stop);
         std::atexit(exit_hook);
-        std::at_quick_exit(quick_exit_hook);
+        platform::on_quick_exit(quick_exit_hook);
     });
 }
 

@@ -326,7 +326,7 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     observe_fatal_signals(on_fatal_signal);
     platform::answer_requests(std::move(requests), on_output_request);
     std::atexit(on_exit);
-    std::at_quick_exit(on_quick_exit);
+    platform::on_quick_exit(on_quick_exit);
     {
         WorkerPool pool(flags_of(options), steps, nullptr);
         // A worker never stops early: only its supervisor knows when to.

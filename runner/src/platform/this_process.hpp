@@ -17,6 +17,10 @@ using ProcessId = std::int64_t;
 // do not inherit it.
 void unset_environment(const char* name) noexcept;
 
+// Has `hook` run on quick_exit, as std::at_quick_exit does. A C runtime
+// without quick_exit (Windows' msvcrt) never calls it.
+void on_quick_exit(void (*hook)()) noexcept;
+
 // Has `action` run in the child after every fork, before fork returns there.
 // Systems without fork never call it.
 void on_fork_in_child(void (*action)()) noexcept;

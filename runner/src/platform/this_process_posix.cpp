@@ -19,6 +19,10 @@ void unset_environment(const char* name) noexcept {
     ::unsetenv(name);
 }
 
+void on_quick_exit(void (*hook)()) noexcept {
+    static_cast<void>(std::at_quick_exit(hook));
+}
+
 void on_fork_in_child(void (*action)()) noexcept {
     ::pthread_atfork(nullptr, nullptr, action);
 }

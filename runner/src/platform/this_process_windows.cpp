@@ -23,6 +23,9 @@ void unset_environment(const char* name) noexcept {
     ::SetEnvironmentVariableA(name, nullptr);
 }
 
+// msvcrt has no quick_exit, so nothing can call it.
+void on_quick_exit(void (*)()) noexcept {}
+
 // Windows has no fork.
 void on_fork_in_child(void (*)()) noexcept {}
 
