@@ -13,13 +13,6 @@ get_filename_component(RUNNER_DIR ${RUNNER_DIR} ABSOLUTE)
 set(system_header "^[ \t]*#[ \t]*include[ \t]*<(unistd\\.h|fcntl\\.h|poll\\.h|spawn\\.h|pthread\\.h|dlfcn\\.h|signal\\.h|csignal|execinfo\\.h|stdio_ext\\.h|termios\\.h|sched\\.h|semaphore\\.h|sys/[^>]*|linux/[^>]*|elfutils/[^>]*|mach/[^>]*|mach-o/[^>]*|windows\\.h|winsock2?\\.h|io\\.h|process\\.h|dbghelp\\.h|synchapi\\.h)>")
 set(system_test "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|elifdef|elifndef)[ \t].*(_WIN32|_WIN64|__linux__|__linux|__APPLE__|__MACH__|__unix__|__unix|__MINGW32__|__MINGW64__|__CYGWIN__|__FreeBSD__|__ANDROID__)")
 
-# Files that still call the system themselves, until they move into the room.
-# The check fails for a file listed here that no longer needs to be.
-set(not_yet_moved
-    src/isolation/death_check.cpp
-    src/isolation/supervisor.cpp
-    src/isolation/worker.cpp)
-
 file(GLOB_RECURSE room RELATIVE ${RUNNER_DIR} ${RUNNER_DIR}/src/platform/*)
 file(GLOB_RECURSE files RELATIVE ${RUNNER_DIR}
     ${RUNNER_DIR}/src/*.cpp ${RUNNER_DIR}/src/*.hpp
@@ -38,34 +31,18 @@ foreach(file IN LISTS room)
         endif()
     endforeach()
 endforeach()
-set(moved "")
 foreach(file IN LISTS files)
     file(STRINGS ${RUNNER_DIR}/${file} lines)
-    set(found "")
     set(number 0)
     foreach(line IN LISTS lines)
         math(EXPR number "${number} + 1")
         if(line MATCHES "${system_header}" OR line MATCHES "${system_test}")
-            string(APPEND found "  ${file}:${number}: ${line}\n")
+            string(APPEND problems "  ${file}:${number}: ${line}\n")
         endif()
     endforeach()
-    list(FIND not_yet_moved ${file} pending)
-    if(found AND pending EQUAL -1)
-        string(APPEND problems "${found}")
-    elseif(NOT found AND NOT pending EQUAL -1)
-        list(APPEND moved ${file})
-    endif()
 endforeach()
 
 if(problems)
-    string(PREPEND problems "a system header or a test of the system outside runner/src/platform"
-        " (ask the room instead), or a header of the runner's inside it:\n")
-endif()
-if(moved)
-    list(JOIN moved "\n  " text)
-    string(APPEND problems "calls the system no more; strike it from not_yet_moved in"
-        " runner/check_platform.cmake:\n  ${text}\n")
-endif()
-if(problems)
-    message(FATAL_ERROR "${problems}")
+    message(FATAL_ERROR "a system header or a test of the system outside runner/src/platform"
+        " (ask the room instead), or a header of the runner's inside it:\n${problems}")
 endif()

@@ -101,6 +101,7 @@ set(VERDICT_POSIX_SOURCES
     src/platform/file_posix.cpp
     src/platform/handle_posix.cpp
     src/platform/memory_posix.cpp
+    src/platform/pipe_wait_posix.cpp
     src/platform/process_posix.cpp
     src/platform/stop_posix.cpp
     src/platform/terminal_posix.cpp
@@ -108,9 +109,11 @@ set(VERDICT_POSIX_SOURCES
     src/platform/write_posix.cpp)
 
 # What POSIX leaves to each system; on Linux: futex, gettid, thread names,
-# libdw's backtraces and the pthread_create interposition.
+# libdw's backtraces, the pthread_create interposition, and the pidfd, /proc
+# and glibc's signal names that child processes are watched with.
 set(VERDICT_LINUX_SOURCES
     src/platform/backtrace_linux.cpp
+    src/platform/child_process_linux.cpp
     src/platform/park_linux.cpp
     src/platform/thread_linux.cpp
     src/platform/thread_start_linux.cpp)
@@ -128,6 +131,7 @@ set(VERDICT_WINDOWS_SOURCES
     src/platform/handle_windows.cpp
     src/platform/memory_windows.cpp
     src/platform/park_windows.cpp
+    src/platform/pipe_wait_windows.cpp
     src/platform/process_windows.cpp
     src/platform/stop_windows.cpp
     src/platform/terminal_windows.cpp
@@ -135,13 +139,3 @@ set(VERDICT_WINDOWS_SOURCES
     src/platform/thread_start_windows.cpp
     src/platform/thread_windows.cpp
     src/platform/write_windows.cpp)
-
-# Isolation's files that still call POSIX themselves, and what a system
-# without their port builds in their place: isolation and death checks
-# refused by name (runner/CMakeLists.txt swaps them on Windows).
-set(VERDICT_POSIX_ISOLATION_SOURCES
-    src/isolation/death_check.cpp
-    src/isolation/supervisor.cpp
-    src/isolation/worker.cpp)
-set(VERDICT_UNPORTED_ISOLATION_SOURCES
-    src/unported/isolation_refused.cpp)

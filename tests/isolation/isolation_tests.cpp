@@ -179,8 +179,8 @@ void expect_results(const Report& report, const std::vector<Expected>& expected)
 }
 
 // The timeout of the run of every test: long enough for the slowest test
-// that does not hang, under the thread sanitizer on a busy machine too.
-#if defined(__SANITIZE_THREAD__)
+// that does not hang, under a sanitizer on a busy machine too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const std::string every_test_timeout = "15";
 #else
 const std::string every_test_timeout = "3";
@@ -352,9 +352,9 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
 TEST(Isolation, MuchOutputCrossesInTimeAndACrashAfterItIsChargedWithItsSignal) {
     const ScratchDir scratch;
     ProcessOptions options = suite_options(scratch, true);
-#if defined(__SANITIZE_THREAD__)
-    // The thread sanitizer watches every byte copied: ten megabytes take
-    // seconds on a busy machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer watches every byte copied: ten megabytes take seconds on
+    // a busy machine.
     options.env["VERDICT_TEST_TIMEOUT"] = "30";
 #else
     options.env["VERDICT_TEST_TIMEOUT"] = "3";

@@ -2,8 +2,10 @@
 // its header promises, here and on every port.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,12 +13,14 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/file.hpp"
 #include "platform/handle.hpp"
 #include "platform/memory.hpp"
 #include "platform/park.hpp"
+#include "platform/pipe_wait.hpp"
 #include "platform/process.hpp"
 #include "platform/terminal.hpp"
 #include "platform/thread.hpp"
@@ -184,6 +188,59 @@ TEST(PlatformProcess, AMemoryFileGivesBackItsBytes) {
     auto file = open_memory_file(bytes);
     ASSERT_TRUE(file.has_value()) << file.error().call;
     EXPECT_EQ(read_to_end(file->get()), bytes);
+}
+
+// What an inlet holds now, and whether its pipe is still open.
+std::pair<std::string, bool> take_all(Inlet& inlet) {
+    std::string bytes;
+    std::array<char, 4096> chunk{};
+    for (;;) {
+        const Inlet::Got got = inlet.read_some(chunk);
+        if (got.bytes == 0) return {bytes, got.open};
+        bytes.append(chunk.data(), got.bytes);
+    }
+}
+
+TEST(PlatformPipeWait, AWaitNamesThePipesWithSomethingAndTheirEnd) {
+    Pipe first = pipe_or_fail();
+    Pipe second = pipe_or_fail();
+    Inlet one(std::move(first.read));
+    Inlet two(std::move(second.read));
+    const std::array<const Inlet*, 2> both{&one, &two};
+
+    const auto idle = wait_for_any(both, nullptr, std::chrono::milliseconds(20));
+    ASSERT_TRUE(idle.has_value());
+    EXPECT_EQ(idle->inlets, 0U);
+    EXPECT_EQ(take_all(one), std::pair(std::string(), true));
+
+    ASSERT_EQ(write_all(handle_of_descriptor(second.write.get()), "to the second"), 0);
+    const auto some = wait_for_any(both, nullptr, std::nullopt);
+    ASSERT_TRUE(some.has_value());
+    EXPECT_FALSE(some->readable(0));
+    EXPECT_TRUE(some->readable(1));
+    EXPECT_EQ(take_all(two), std::pair(std::string("to the second"), true));
+
+    // A writer's last words and its end are both read, then the end alone.
+    std::thread writer([&first] {
+        EXPECT_EQ(write_all(handle_of_descriptor(first.write.get()), std::string(100'000, 'z')), 0);
+        first.write.reset();
+    });
+    std::string got;
+    bool open = true;
+    while (open) {
+        const auto ready = wait_for_any(both, nullptr, std::nullopt);
+        ASSERT_TRUE(ready.has_value());
+        if (!ready->readable(0)) continue;
+        auto [bytes, still_open] = take_all(one);
+        got += bytes;
+        open = still_open;
+    }
+    writer.join();
+    EXPECT_EQ(got, std::string(100'000, 'z'));
+    const auto ended = wait_for_any(both, nullptr, std::chrono::milliseconds(0));
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_TRUE(ended->readable(0));
+    EXPECT_FALSE(ended->readable(1));
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(TableLabels, GoodLabelsPassAndEachProblemIsNamed) {
     };
     for (const Case& c : cases) {
         std::vector<verdict::TableRow> rows;
-        for (std::string_view label : c.labels) rows.push_back({label, nullptr});
+        for (std::string_view label : c.labels) rows.push_back({std::string(label), nullptr});
         EXPECT_EQ(verdict::table_label_problems(declared("t", "x.cpp", 4), rows), c.problems);
     }
 }

@@ -33,6 +33,9 @@ struct ProcessOptions {
 [[nodiscard]] ProcessResult run_process(const std::vector<std::string>& argv,
                                         const ProcessOptions& options = {});
 
+// Whether the process `id` still runs (a zombie does not).
+[[nodiscard]] bool process_running(long id);
+
 // Whether the programs run are Windows programs (under Wine, here), for
 // tests that cannot apply there to skip themselves, saying why.
 [[nodiscard]] bool runs_windows_programs();

@@ -11,7 +11,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 extern char** environ;
@@ -163,6 +165,16 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
           options.out_limit);
     wait_for(pid, result);
     return result;
+}
+
+bool process_running(long id) {
+    // The third field of /proc/ID/stat is the state; a zombie is "Z".
+    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t after_name = line.rfind(')');
+    return after_name != std::string::npos && after_name + 2 < line.size() &&
+           line[after_name + 2] != 'Z';
 }
 
 bool runs_windows_programs() {

@@ -21,6 +21,8 @@
 #include <utility>
 #include <variant>
 
+#include "verdict/range.hpp"
+
 namespace verdict {
 
 // Appends `text` between double quotes, escaped so that it stays on one line
@@ -202,16 +204,14 @@ struct Debug<std::nullopt_t> {
 template <class R>
 concept Iterable = requires(const R& range) { std::begin(range) != std::end(range); };
 
-template <Iterable R>
-using ElementOf = std::remove_cvref_t<decltype(*std::begin(std::declval<const R&>()))>;
-
 // A range whose elements are of its own type, as a path's parts are paths:
 // asking whether its elements print would ask the same question again.
 template <class R>
-concept SelfRange = Iterable<R> && std::same_as<ElementOf<R>, R>;
+concept SelfRange = Iterable<R> && std::same_as<detail::ElementOf<R>, R>;
 
 template <class R>
-concept DebugRange = !StringLike<R> && Iterable<R> && !SelfRange<R> && Debuggable<ElementOf<R>>;
+concept DebugRange =
+    !StringLike<R> && Iterable<R> && !SelfRange<R> && Debuggable<detail::ElementOf<R>>;
 
 template <DebugRange R>
 struct Debug<R> {

@@ -24,6 +24,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "verdict/range.hpp"
+
 namespace verdict {
 
 template <class... T>
@@ -45,14 +47,11 @@ template <class T>
 
 namespace detail {
 
-template <class Range>
-using ValueOf = std::remove_cvref_t<decltype(*std::begin(std::declval<const Range&>()))>;
-
 template <class Tuple, class Range, class... Rest>
 void add_products(std::vector<Tuple>& out, const auto& head, const Range& range,
                   const Rest&... rest) {
     for (const auto& value : range) {
-        auto longer = std::tuple_cat(head, std::tuple<ValueOf<Range>>(value));
+        auto longer = std::tuple_cat(head, std::tuple<ElementOf<Range>>(value));
         if constexpr (sizeof...(Rest) == 0) {
             out.push_back(std::move(longer));
         } else {
@@ -65,8 +64,9 @@ void add_products(std::vector<Tuple>& out, const auto& head, const Range& range,
 
 // Every combination of one value of each range, the last range varying fastest.
 template <class... Ranges>
-[[nodiscard]] std::vector<std::tuple<detail::ValueOf<Ranges>...>> product(const Ranges&... ranges) {
-    std::vector<std::tuple<detail::ValueOf<Ranges>...>> out;
+[[nodiscard]] std::vector<std::tuple<detail::ElementOf<Ranges>...>> product(
+    const Ranges&... ranges) {
+    std::vector<std::tuple<detail::ElementOf<Ranges>...>> out;
     detail::add_products(out, std::tuple<>{}, ranges...);
     return out;
 }

@@ -17,9 +17,10 @@ namespace verdict {
 // views must live as long as the process (literals, or names from keep_name).
 bool register_test(const TestDescriptor& test) noexcept;
 
-// A table's row: the label that names its test, and the row its body gets.
+// A table's row: the label that names its test, and the row its body gets,
+// which must live as long as the process.
 struct TableRow {
-    std::string_view label;
+    std::string label;
     const void* row;
 };
 
@@ -30,13 +31,8 @@ struct TableRow {
 // row, and registered_tests() then stops the program, naming each problem.
 bool register_table(const TestDescriptor& table, const std::vector<TableRow>& rows) noexcept;
 
-// A row as a table's row source lists it: the label that names its test,
-// and the row, which must live as long as the process.
-struct ListedRow {
-    std::string label;
-    const void* row;
-};
-using RowLister = void (*)(std::vector<ListedRow>& rows);
+// Appends the rows of a table's row source.
+using RowLister = void (*)(std::vector<TableRow>& rows);
 
 // The same, with the rows listed when the registry is first read, after
 // static initialisation: a table's rows may then be defined anywhere,

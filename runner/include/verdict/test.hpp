@@ -43,6 +43,7 @@
 #include "verdict/descriptor.hpp"
 #include "verdict/label.hpp"
 #include "verdict/message.hpp"
+#include "verdict/range.hpp"
 #include "verdict/registry.hpp"
 #include "verdict/sections.hpp"
 #include "verdict/status_text.hpp"
@@ -189,10 +190,6 @@ struct Span {
     };
 }
 
-// The row type of a table: the element of the range `Rows`.
-template <class Rows>
-using RowOf = std::remove_cvref_t<decltype(*std::begin(std::declval<const Rows&>()))>;
-
 template <class Row>
 concept LabelledRow = requires(const Row& row) { std::string_view(row.label); };
 
@@ -225,7 +222,7 @@ BodyResult run_body_of_row(const void* row) {
 }
 
 template <class Rows>
-void append_rows(std::vector<ListedRow>& out, const Rows& rows) {
+void append_rows(std::vector<TableRow>& out, const Rows& rows) {
     for (const auto& row : rows) out.push_back({row_label(row), &row});
 }
 
@@ -233,7 +230,7 @@ void append_rows(std::vector<ListedRow>& out, const Rows& rows) {
 // makes (a function's result) is kept for the process: its rows are the
 // tests' rows.
 template <class Source>
-void list_rows(std::vector<ListedRow>& out) {
+void list_rows(std::vector<TableRow>& out) {
     using Result = decltype(Source{}());
     if constexpr (std::is_reference_v<Result>) {
         append_rows(out, Source{}());
@@ -246,7 +243,7 @@ void list_rows(std::vector<ListedRow>& out) {
 // Registers every row `source` yields as a test of its own (see register_table).
 template <BodyResult (*Body)(const void*), class Source>
 bool register_rows(Source, TestDescriptor table) noexcept {
-    using Row = RowOf<decltype(Source{}())>;
+    using Row = ElementOf<decltype(Source{}())>;
     static_assert(LabelledRow<Row> || DescribedRow<Row> || Debuggable<Row>,
                   "a table's row needs a member `label` (a text that names the row's test "
                   "NAME::LABEL), a member `description` (free text, made a name by "
@@ -344,18 +341,18 @@ BodyResult run_fixture_row(const void* row) {
 // The rows of a table, read when the program has started.
 #define VERDICT_DETAIL_ROWS(rows) []() -> decltype(auto) { return (rows); }
 
-#define VERDICT_TABLE(name, rows, ...)                                                \
-    static void name##_verdict_body(const ::verdict::detail::RowOf<decltype(rows)>&); \
-    [[maybe_unused]] static const bool name##_registered =                            \
-        ::verdict::detail::register_rows<&::verdict::detail::run_body_of_row<         \
-            &name##_verdict_body, ::verdict::detail::RowOf<decltype(rows)>>>(         \
-            VERDICT_DETAIL_ROWS(rows),                                                \
-            ::verdict::detail::describe(                                              \
-                #name, "VERDICT_TABLE", VERDICT_HERE,                                 \
-                ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                   \
-                ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));     \
-    VERDICT_DETAIL_BODY static void name##_verdict_body(                              \
-        [[maybe_unused]] const ::verdict::detail::RowOf<decltype(rows)>& row)
+#define VERDICT_TABLE(name, rows, ...)                                                    \
+    static void name##_verdict_body(const ::verdict::detail::ElementOf<decltype(rows)>&); \
+    [[maybe_unused]] static const bool name##_registered =                                \
+        ::verdict::detail::register_rows<&::verdict::detail::run_body_of_row<             \
+            &name##_verdict_body, ::verdict::detail::ElementOf<decltype(rows)>>>(         \
+            VERDICT_DETAIL_ROWS(rows),                                                    \
+            ::verdict::detail::describe(                                                  \
+                #name, "VERDICT_TABLE", VERDICT_HERE,                                     \
+                ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                       \
+                ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));         \
+    VERDICT_DETAIL_BODY static void name##_verdict_body(                                  \
+        [[maybe_unused]] const ::verdict::detail::ElementOf<decltype(rows)>& row)
 
 // A table whose body is a member of a class derived from Fixture, built
 // afresh for each row.
@@ -364,7 +361,7 @@ BodyResult run_fixture_row(const void* row) {
     struct name##_fixture final : Fixture {                                                    \
         using Fixture::Fixture;                                                                \
         static constexpr std::string_view verdict_fixture = #Fixture;                          \
-        using verdict_row = ::verdict::detail::RowOf<decltype(rows)>;                          \
+        using verdict_row = ::verdict::detail::ElementOf<decltype(rows)>;                      \
         void verdict_body(const verdict_row& row);                                             \
     };                                                                                         \
     }                                                                                          \

@@ -95,11 +95,6 @@ TestRecord record_of(const TestResult& result) {
             result.output.str(), duration_of(result)};
 }
 
-RunCounts counts_of(const RunSummary& summary) {
-    return {summary.total,    summary.passed,       summary.failed,  summary.ignored,
-            summary.measured, summary.filtered_out, summary.run_time};
-}
-
 // The user's listeners, heard after every report; it keeps the run's results.
 class PublicListener final : public Listener {
   public:
@@ -130,7 +125,7 @@ class PublicListener final : public Listener {
     void run_end(const RunSummary& summary) override {
         UserListeners& users = user_listeners();
         const std::lock_guard guard(users.hearing);
-        const RunCounts counts = counts_of(summary);
+        const RunCounts& counts = summary;
         for (const auto& listener : users.listeners) listener->on_run_end(counts);
     }
 };
@@ -157,7 +152,7 @@ class ConsoleReplacement final : public Listener {
 
     void run_end(const RunSummary& summary) override {
         const std::lock_guard guard(user_listeners().hearing);
-        report_.on_run_end(counts_of(summary));
+        report_.on_run_end(summary);
     }
 
   private:

@@ -13,18 +13,12 @@ namespace verdict {
 // A run begins: the same value the public listeners hear.
 using RunStart = RunStartInfo;
 
-// The counts of a run, as the run_end event gives them. Only counts: a
+// The counts of a run, as the run_end event gives them: the counts a user's
+// listener hears, and what only the runner's reports show. Only counts: a
 // listener that shows names or output at the end keeps them from the results.
-struct RunSummary {
-    std::size_t total = 0;
-    std::size_t passed = 0;
-    std::size_t failed = 0;
-    std::size_t ignored = 0;
-    std::size_t measured = 0;
-    std::size_t filtered_out = 0;
+struct RunSummary : RunCounts {
     // Failed checks on threads that belong to no test, by the run's end.
     std::size_t stray_failures = 0;
-    std::chrono::nanoseconds run_time{0};
 
     // Counts one result of this kind.
     void count(OutcomeKind kind) {

@@ -1,13 +1,9 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "capture/capture.hpp"
 #include "failure/running_tests.hpp"
 #include "fatal.hpp"
 #include "isolation/death_child.hpp"
 #include "isolation/process.hpp"
+#include "platform/this_process.hpp"
 #include "verdict/death.hpp"
 #include "verdict/debug.hpp"
 
@@ -29,31 +25,32 @@ unsigned next_ordinal(std::string_view test) {
 }
 
 struct Death {
-    int status = 0;
+    platform::ProcessEnd end;
     std::string stderr_text;
 };
 
 Death watch(std::string_view test, unsigned ordinal) {
     Pipe errors = make_pipe();
-    const Launch launch{{std::string(death_setting) + "=" + std::to_string(::getpid()) + ":" +
-                         std::to_string(ordinal) + ":" + std::string(test)},
-                        {{errors.write.get(), STDERR_FILENO}},
-                        true};
-    const auto child = static_cast<pid_t>(launch_self(launch));
+    const Launch launch{.settings = {std::string(death_setting) + "=" +
+                                     std::to_string(platform::current_process_id()) + ":" +
+                                     std::to_string(ordinal) + ":" + std::string(test)},
+                        .given = {{errors.write.get(), platform::given_standard_error}},
+                        .quiet_stdout = true};
+    ChildProcess child = launch_self(launch);
     errors.write.reset();
     Death death;
     death.stderr_text = read_to_end(errors.read.get());
-    death.status = wait_for(child);
+    death.end = child.finish();
     return death;
 }
 
-std::string how(int status) {
-    if (WIFSIGNALED(status)) return "it was ended by signal " + std::to_string(WTERMSIG(status));
-    return "it exited with status " + std::to_string(WEXITSTATUS(status));
+std::string how(const platform::ProcessEnd& end) {
+    if (end.killed) return "it was ended by " + platform::signal_number_text(end.code);
+    return "it exited with status " + std::to_string(end.code);
 }
 
-bool died(int status) {
-    return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+bool died(const platform::ProcessEnd& end) {
+    return end.killed || end.code != 0;
 }
 
 }  // namespace
@@ -68,7 +65,7 @@ void check_death(SourcePosition where, std::string_view statement, void (*run)(v
         if (*test != target->test || ordinal != target->ordinal) return;
         run(context);
         flush_standard_output();
-        ::_exit(0);
+        platform::exit_now(0);
     }
     const std::string quoted = "`" + std::string(statement) + "`";
     Death death;
@@ -78,14 +75,13 @@ void check_death(SourcePosition where, std::string_view statement, void (*run)(v
         fail(where, "death check failed: " + quoted +
                         " could not run in a process of its own: " + error.message);
     }
-    if (!died(death.status)) {
+    if (!died(death.end)) {
         fail(where, "death check failed: " + quoted +
                         " did not end the process by a signal or a non-zero exit status; " +
-                        how(death.status) +
-                        "\n standard error: " + debug_string(death.stderr_text));
+                        how(death.end) + "\n standard error: " + debug_string(death.stderr_text));
     }
     if (stderr_text && death.stderr_text.find(*stderr_text) == std::string::npos) {
-        fail(where, "death check failed: " + quoted + " ended the process (" + how(death.status) +
+        fail(where, "death check failed: " + quoted + " ended the process (" + how(death.end) +
                         "), but its standard error lacks the expected text\n expected text: " +
                         debug_string(*stderr_text) +
                         "\n standard error: " + debug_string(death.stderr_text));

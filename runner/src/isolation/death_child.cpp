@@ -18,11 +18,11 @@ std::optional<DeathTarget>& target() {
 }
 
 // "PARENT:ORDINAL:TEST" into the parent's id and the target.
-std::optional<std::pair<pid_t, DeathTarget>> parse(std::string_view text) {
+std::optional<std::pair<platform::ProcessId, DeathTarget>> parse(std::string_view text) {
     const std::size_t first = text.find(':');
     const std::size_t second = text.find(':', first + 1);
     if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
-    pid_t parent = 0;
+    platform::ProcessId parent = 0;
     unsigned ordinal = 0;
     const char* start = text.data();
     if (std::from_chars(start, start + first, parent).ec != std::errc{} ||

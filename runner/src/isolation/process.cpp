@@ -26,8 +26,8 @@ UniqueFd memory_file(const std::string& bytes) {
     return or_refused(platform::open_memory_file(bytes));
 }
 
-platform::ProcessId launch_self(const Launch& launch) {
-    return or_refused(platform::spawn_self(launch));
+ChildProcess launch_self(const Launch& launch, const GroupGuard* guard) {
+    return or_refused(platform::spawn_self(launch, guard));
 }
 
 GroupGuard start_group_guard() {

@@ -6,6 +6,7 @@
 
 namespace verdict::isolation {
 
+using platform::ChildProcess;
 using platform::die_with_parent;
 using platform::GroupGuard;
 using platform::keep_arguments;
@@ -13,12 +14,11 @@ using platform::Launch;
 using platform::Pipe;
 using platform::read_to_end;
 using platform::UniqueFd;
-using platform::wait_for;
 
 // The platform's calls, throwing FatalError when the system refuses.
 [[nodiscard]] Pipe make_pipe();
 [[nodiscard]] UniqueFd memory_file(const std::string& bytes);
-[[nodiscard]] platform::ProcessId launch_self(const Launch& launch);
+[[nodiscard]] ChildProcess launch_self(const Launch& launch, const GroupGuard* guard = nullptr);
 [[nodiscard]] GroupGuard start_group_guard();
 
 }  // namespace verdict::isolation

@@ -1,17 +1,10 @@
 #include "isolation/supervisor.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <array>
+#include <chrono>
 #include <deque>
+#include <optional>
 
 #include "capture/capture.hpp"
 #include "failure/test_state.hpp"
@@ -19,6 +12,7 @@
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
 #include "isolation/worker.hpp"
+#include "platform/pipe_wait.hpp"
 #include "platform/write.hpp"
 #include "run/slow_tests.hpp"
 
@@ -27,143 +21,80 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A worker process, with the supervisor's ends of its pipes and a pidfd
-// that turns readable when it ends. Killed if still running when it goes.
+// A worker process, with the supervisor's ends of its pipes. Killed if
+// still running when it goes.
 class WorkerProcess {
   public:
-    WorkerProcess(const Assignment& assignment, const GroupGuard& guard) : guard_(guard) {
-        const UniqueFd tests = memory_file(serialise(assignment));
-        Pipe events = make_pipe();
-        // Room for several pieces of output, so the worker seldom waits here.
-        platform::widen_pipe(events.read.get(), std::size_t{1} << 20);
-        Pipe fate = make_pipe();
-        Pipe requests = make_pipe();
-        const Launch launch{{std::string(worker_setting) + "=" + std::to_string(::getpid())},
-                            {{tests.get(), assignment_fd},
-                             {events.write.get(), events_fd},
-                             {fate.write.get(), fate_fd},
-                             {requests.read.get(), requests_fd}},
-                            false,
-                            true};
-        pid_ = static_cast<pid_t>(launch_self(launch));
-        events_ = std::move(events.read);
-        fate_ = std::move(fate.read);
-        requests_ = std::move(requests.write);
-        ::fcntl(events_.get(), F_SETFL, O_NONBLOCK);
-        ::fcntl(fate_.get(), F_SETFL, O_NONBLOCK);
-        ::fcntl(requests_.get(), F_SETFL, O_NONBLOCK);
-        ended_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
-        guard_.watch(pid_);
-    }
-    ~WorkerProcess() {
-        if (pid_ <= 0) return;
-        kill();
-        static_cast<void>(finish());
-    }
-    WorkerProcess(const WorkerProcess&) = delete;
-    WorkerProcess& operator=(const WorkerProcess&) = delete;
+    WorkerProcess(const Assignment& assignment, const GroupGuard& guard)
+        : WorkerProcess(assignment, guard, make_pipe(), make_pipe(), make_pipe()) {}
 
-    [[nodiscard]] int events() const { return events_.get(); }
-    [[nodiscard]] int fate() const { return fate_.get(); }
-    // Readable once the worker ended; -1 where the system has no pidfd.
-    [[nodiscard]] int ended() const { return ended_.get(); }
+    [[nodiscard]] platform::Inlet& events() { return events_; }
+    [[nodiscard]] platform::Inlet& fate() { return fate_; }
+    [[nodiscard]] const ChildProcess& process() const { return process_; }
 
     // Ends the worker and every process it started that is still in its group.
-    void kill() const { ::kill(-pid_, SIGKILL); }
+    void kill() const { process_.kill_tree(); }
 
     // Asks the worker for the output its tests hold back.
     void ask_for_output() const { platform::send_request(requests_.get()); }
 
-    // The signal that stopped the worker, if it is stopped.
-    [[nodiscard]] std::optional<int> stop_signal() const {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0 ||
-            info.si_pid != pid_ || info.si_code != CLD_STOPPED)
-            return std::nullopt;
-        return info.si_status;
-    }
-
     // Whether the worker lives on without its end of the events pipe, once
-    // that pipe ended: it holds something else there, or it neither ends
-    // nor holds the pipe after a grace a dying process never needs.
+    // that pipe ended.
     [[nodiscard]] bool cut_off() const {
-        struct stat ours {};
-        struct stat theirs {};
-        const std::string path =
-            "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(events_fd);
-        if (::fstat(events_.get(), &ours) == 0 && ::stat(path.c_str(), &theirs) == 0)
-            return ours.st_dev != theirs.st_dev || ours.st_ino != theirs.st_ino;
-        pollfd end{ended_.get(), POLLIN, 0};
-        while (::poll(&end, 1, cut_off_grace_ms) < 0 && errno == EINTR) {
-        }
-        return end.revents == 0;
+        return platform::lost_pipe(process_, events_, events_fd, cut_off_grace);
     }
 
-    // Waits for the worker to end; its status as waitpid gives it. What it
-    // started and left running goes with it: until it is reaped, its group
-    // id cannot be anyone else's.
-    int finish() {
-        siginfo_t info{};
-        while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
-               errno == EINTR) {
-        }
-        kill();
-        guard_.watch(0);
-        const int status = wait_for(pid_);
-        pid_ = -1;
-        return status;
-    }
+    // Waits for the worker to end, with whatever it started and left running.
+    platform::ProcessEnd finish() { return process_.finish(); }
 
   private:
-    static constexpr int cut_off_grace_ms = 1000;
+    static constexpr std::chrono::milliseconds cut_off_grace{1000};
 
-    const GroupGuard& guard_;
-    pid_t pid_ = -1;
-    UniqueFd events_;
-    UniqueFd fate_;
+    WorkerProcess(const Assignment& assignment, const GroupGuard& guard, Pipe events, Pipe fate,
+                  Pipe requests)
+        : events_(std::move(events.read)),
+          fate_(std::move(fate.read)),
+          requests_(std::move(requests.write)),
+          process_(start(assignment, guard, events.write, fate.write, requests.read)) {
+        platform::prepare_requests(requests_.get());
+    }
+
+    static ChildProcess start(const Assignment& assignment, const GroupGuard& guard,
+                              const UniqueFd& events, const UniqueFd& fate,
+                              const UniqueFd& requests) {
+        const UniqueFd tests = memory_file(serialise(assignment));
+        // Room for several pieces of output, so the worker seldom waits here.
+        platform::widen_pipe(events.get(), std::size_t{1} << 20);
+        const Launch launch{.settings = {std::string(worker_setting) + "=" +
+                                         std::to_string(platform::current_process_id())},
+                            .given = {{tests.get(), assignment_fd},
+                                      {events.get(), events_fd},
+                                      {fate.get(), fate_fd},
+                                      {requests.get(), requests_fd}},
+                            .own_group = true};
+        return launch_self(launch, &guard);
+    }
+
+    platform::Inlet events_;
+    platform::Inlet fate_;
     UniqueFd requests_;
-    UniqueFd ended_;
+    // Last, so that it is killed and gone before its pipes close.
+    ChildProcess process_;
 };
 
-// "signal 11 (SIGSEGV, Segmentation fault)".
-std::string signal_text(int signal) {
-    const char* abbreviation = ::sigabbrev_np(signal);
-    const char* description = ::sigdescr_np(signal);
-    std::string text = "signal " + std::to_string(signal);
-    if (abbreviation != nullptr) {
-        text += " (SIG";
-        text += abbreviation;
-        if (description != nullptr) {
-            text += ", ";
-            text += description;
-        }
-        text += ')';
-    }
-    return text;
-}
-
 // "signal 11 (SIGSEGV, Segmentation fault)" or "exit status 3".
-std::string how_it_ended(int status) {
-    if (WIFSIGNALED(status)) return signal_text(WTERMSIG(status));
-    return "exit status " + std::to_string(WEXITSTATUS(status));
+std::string how_it_ended(const platform::ProcessEnd& end) {
+    if (end.killed) return platform::signal_text(end.code);
+    return "exit status " + std::to_string(end.code);
 }
 
-std::string signal_name(int signal) {
-    const char* abbreviation = ::sigabbrev_np(signal);
-    return abbreviation == nullptr ? std::to_string(signal) : std::string("SIG") + abbreviation;
-}
-
-// Reads what `fd` holds now into `reader`; false at its end.
-bool read_available(int fd, FrameReader& reader) {
-    char chunk[1 << 16];
+// Reads what `inlet` holds now into `reader`; false at its end.
+bool read_available(platform::Inlet& inlet, FrameReader& reader) {
+    std::array<char, std::size_t{1} << 16> chunk{};
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            reader.feed(std::string_view(chunk, static_cast<std::size_t>(got)));
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        return got < 0 && errno == EAGAIN;
+        const platform::Inlet::Got got = inlet.read_some(chunk);
+        if (got.bytes == 0) return got.open;
+        reader.feed(std::string_view(chunk.data(), got.bytes));
     }
 }
 
@@ -192,14 +123,14 @@ struct Turn {
     bool cut_off = false;           // its events could no longer be read
     bool last_word = false;         // it said it was done
     bool shipped = false;           // it sent all it held back, when asked
-    int status = 0;
+    platform::ProcessEnd end;
     bool stop = false;  // fail-fast, or an interrupt
 };
 
 class Supervisor {
   public:
     Supervisor(const RunSetup& setup, std::vector<TestDescriptor> tests,
-               const std::optional<TestTimeout>& timeout, const InterruptCatcher& interrupt)
+               const std::optional<TestTimeout>& timeout, InterruptCatcher& interrupt)
         : setup_(setup),
           tests_(std::move(tests)),
           timeout_(timeout),
@@ -278,7 +209,7 @@ class Supervisor {
                 if (turn.stop) break;
             }
         }
-        turn.status = worker.finish();
+        turn.end = worker.finish();
         if (turn.stop) {
             if (interrupted() != 0) charge_interrupted(batch, turn);
             return turn;
@@ -288,14 +219,14 @@ class Supervisor {
         static_cast<void>(read_available(worker.fate(), fate));
         if (!handle_events(batch, events, turn)) turn.stop = true;
         take_fate(fate, turn);
-        if (!turn.last_word && WIFEXITED(turn.status) && WEXITSTATUS(turn.status) == cut_off_status)
+        if (!turn.last_word && !turn.end.killed && turn.end.code == cut_off_status)
             turn.cut_off = true;
         return turn;
     }
 
     // Before a worker is ended, what its tests printed and it holds back:
     // asked for, and waited for a moment.
-    void gather_output(const WorkerProcess& worker, const std::vector<Pending>& batch,
+    void gather_output(WorkerProcess& worker, const std::vector<Pending>& batch,
                        FrameReader& events, Turn& turn) {
         worker.ask_for_output();
         const auto deadline = Clock::now() + std::chrono::milliseconds(500);
@@ -304,10 +235,11 @@ class Supervisor {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) break;
-            pollfd ready{worker.events(), POLLIN, 0};
-            const int got = ::poll(&ready, 1, static_cast<int>(left));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
+            const std::array<const platform::Inlet*, 1> inlets{&worker.events()};
+            const std::optional<platform::Ready> ready =
+                platform::wait_for_any(inlets, nullptr, std::chrono::milliseconds(left));
+            if (!ready) continue;
+            if (ready->inlets == 0) break;
             open = read_available(worker.events(), events);
             if (!handle_events(batch, events, turn)) turn.stop = true;
         }
@@ -318,7 +250,7 @@ class Supervisor {
     void notice_stop(const WorkerProcess& worker, Turn& turn) const {
         interrupt_.drain();
         if (ended_early(turn)) return;
-        turn.stopped_by = worker.stop_signal();
+        turn.stopped_by = worker.process().stopped_by();
         if (turn.stopped_by) worker.kill();
     }
 
@@ -344,18 +276,20 @@ class Supervisor {
     };
 
     // Waits for the worker, an interrupt or the next deadline.
-    Ready wait(const WorkerProcess& worker, Turn& turn) {
-        std::array<pollfd, 4> fds{{{worker.events(), POLLIN, 0},
-                                   {worker.fate(), POLLIN, 0},
-                                   {worker.ended(), POLLIN, 0},
-                                   {interrupt_.fd(), POLLIN, 0}}};
-        if (::poll(fds.data(), fds.size(), next_deadline_ms(turn)) < 0) return {};
+    Ready wait(WorkerProcess& worker, Turn& turn) {
+        const std::array<const platform::Inlet*, 3> inlets{&worker.events(), &worker.fate(),
+                                                           &interrupt_.inlet()};
+        const std::optional<platform::Ready> ready =
+            platform::wait_for_any(inlets, &worker.process(), next_deadline(turn));
+        if (!ready) return {};
         slow_.warn_overdue(Clock::now(),
                            [this](std::size_t test) { setup_.listener->timeout(tests_[test]); });
-        return {fds[0].revents != 0, fds[1].revents != 0, fds[2].revents != 0, fds[3].revents != 0};
+        return {ready->readable(0), ready->readable(1), ready->child_ended, ready->readable(2)};
     }
 
-    int next_deadline_ms(const Turn& turn) const {
+    // How long until the next test is due a warning or over the timeout;
+    // none when no test is.
+    std::optional<std::chrono::milliseconds> next_deadline(const Turn& turn) const {
         std::optional<Clock::time_point> next = slow_.next_due();
         const auto consider = [&next](Clock::time_point at) {
             if (!next || at < *next) next = at;
@@ -363,9 +297,9 @@ class Supervisor {
         for (const Flight& flight : turn.flying) {
             if (timeout_ && !ended_early(turn)) consider(flight.started + timeout_->limit);
         }
-        if (!next) return -1;
+        if (!next) return std::nullopt;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
-        return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+        return std::max(left, std::chrono::milliseconds(0));
     }
 
     // Marks the first test over the timeout; true when there is one.
@@ -496,20 +430,21 @@ class Supervisor {
 
     // What befell a worker, for the note of a test that ran beside others in it.
     static std::string what_befell(const Turn& turn) {
-        if (turn.stopped_by) return "stopped (" + signal_text(*turn.stopped_by) + ")";
+        if (turn.stopped_by) return "stopped (" + platform::signal_text(*turn.stopped_by) + ")";
         if (turn.cut_off) return "was cut off from the runner";
-        return "ended (" + how_it_ended(turn.status) + ")";
+        return "ended (" + how_it_ended(turn.end) + ")";
     }
 
     // What the culprit did, for its failure message.
     std::string reason_of(const Turn& turn, std::optional<std::uint32_t> culprit) const {
         if (turn.timed_out) return "timed out after " + timeout_->text + " s";
         if (turn.stopped_by)
-            return "the test stopped its worker process: " + signal_text(*turn.stopped_by);
+            return "the test stopped its worker process: " +
+                   platform::signal_text(*turn.stopped_by);
         if (turn.cut_off)
             return "the test cut its worker process off from the runner: the worker's events "
                    "pipe was closed, replaced or written over";
-        std::string how = how_it_ended(turn.status);
+        std::string how = how_it_ended(turn.end);
         if (culprit && culprit == turn.ended_by) {
             if (turn.ended_code == WireEvent::called_exit) how = "it called exit";
             if (turn.ended_code == WireEvent::called_quick_exit) how = "it called quick_exit";
@@ -526,7 +461,7 @@ class Supervisor {
     bool fail_unrunnable(const std::vector<Pending>& batch, const Turn& turn,
                          std::deque<Pending>& queue) {
         const std::string reason = "no worker could run it: the worker ended with " +
-                                   how_it_ended(turn.status) + " before any test started";
+                                   how_it_ended(turn.end) + " before any test started";
         std::vector<Pending> left(batch.begin(), batch.end());
         left.insert(left.end(), queue.begin(), queue.end());
         queue.clear();
@@ -571,11 +506,11 @@ class Supervisor {
 
     void charge_interrupted(const std::vector<Pending>& batch, Turn& turn) {
         const int signal = interrupted();
-        const std::string reason = "the run was interrupted by " + signal_name(signal) +
+        const std::string reason = "the run was interrupted by " + platform::signal_name(signal) +
                                    " (signal " + std::to_string(signal) + ") while the test ran";
         for (Flight& flight : turn.flying) {
             const std::string line = "error: test `" + std::string(tests_[flight.test].name) +
-                                     "` was running at " + signal_name(signal) + "\n";
+                                     "` was running at " + platform::signal_name(signal) + "\n";
             static_cast<void>(platform::write_all(platform::standard_error(), line));
             static_cast<void>(charge(batch, flight, reason));
         }
@@ -604,7 +539,7 @@ class Supervisor {
     RunSummary summary_;
     // The tests of the current worker that may get the warning of a long run.
     SlowTests slow_{setup_.slow_warning_after, 1};
-    const InterruptCatcher& interrupt_;
+    InterruptCatcher& interrupt_;
     GroupGuard guard_ = start_group_guard();
 };
 

@@ -1,9 +1,5 @@
 #include "isolation/worker.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -20,6 +16,7 @@
 #include "failure/test_state.hpp"
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
+#include "platform/file.hpp"
 #include "platform/stop.hpp"
 #include "platform/this_process.hpp"
 #include "platform/write.hpp"
@@ -33,6 +30,11 @@ namespace {
 constexpr std::uint32_t no_test = std::numeric_limits<std::uint32_t>::max();
 constexpr int failure_status = 101;
 
+// The pipes the worker writes to, as it was given them; set once, before
+// any test runs. Plain, so that a signal handler can read them.
+platform::NativeHandle events_pipe{-1};
+platform::NativeHandle fate_pipe{-1};
+
 // Held by whoever writes frames to the events pipe.
 std::mutex send_lock;
 
@@ -40,7 +42,7 @@ std::mutex send_lock;
 // supervisor that is gone ends the worker.
 void send(std::string_view frames) {
     const std::lock_guard guard(send_lock);
-    if (platform::write_all(platform::handle_of_descriptor(events_fd), frames) != 0) ::_exit(1);
+    if (platform::write_all(events_pipe, frames) != 0) platform::exit_now(1);
 }
 
 // The worker's tests, in the order of its assignment; set once, before any
@@ -63,8 +65,7 @@ void send_ended(std::int32_t code) noexcept {
     if (place == no_test) return;
     char frame[small_frame_size];
     const std::size_t size = encode_small(WireEvent::Kind::Ended, place, code, frame);
-    static_cast<void>(platform::write_all(platform::handle_of_descriptor(fate_fd),
-                                          std::string_view(frame, size)));
+    static_cast<void>(platform::write_all(fate_pipe, std::string_view(frame, size)));
 }
 
 // What a test prints goes to the supervisor in pieces of this size, and the
@@ -107,8 +108,7 @@ class Outbox final : public CaptureSpill {
                 encode_head(WireEvent::Kind::Output, place_, pending_.size(), head);
             std::array<platform::WritePiece, 2> pieces{
                 {{head, size}, {pending_.data(), pending_.size()}}};
-            static_cast<void>(
-                platform::write_all(platform::handle_of_descriptor(events_fd), pieces));
+            static_cast<void>(platform::write_all(events_pipe, pieces));
             pending_.clear();
         }
         lock_.unlock();
@@ -146,20 +146,17 @@ void on_output_request() {
     char frame[small_frame_size];
     const std::size_t size =
         encode_small(WireEvent::Kind::Output, WireEvent::all_shipped, 0, frame);
-    if (platform::write_all(platform::handle_of_descriptor(events_fd),
-                            std::string_view(frame, size)) != 0)
-        ::_exit(1);
+    if (platform::write_all(events_pipe, std::string_view(frame, size)) != 0) platform::exit_now(1);
 }
 
 // The events pipe as the worker was given it. Plain, for signal handlers.
-struct stat wire {};
+platform::FileIdentity wire;
 
 // A test that closed or replaced the events pipe leaves the supervisor
 // deaf: it must not charge what the worker does next to the test it saw last.
 void end_if_cut_off() noexcept {
-    struct stat now {};
-    if (::fstat(events_fd, &now) != 0 || now.st_dev != wire.st_dev || now.st_ino != wire.st_ino)
-        ::_exit(cut_off_status);
+    const std::optional<platform::FileStatus> now = platform::status_of(events_pipe);
+    if (!now || !now->identity.same_file(wire)) platform::exit_now(cut_off_status);
 }
 
 bool on_fatal_signal(int signal) noexcept {
@@ -176,7 +173,7 @@ bool on_fatal_signal(int signal) noexcept {
     send_ended(code);
     ship_held_output();
     flush_standard_output();
-    ::_exit(failure_status);
+    platform::exit_now(failure_status);
 }
 
 void on_exit() {
@@ -291,7 +288,7 @@ std::vector<const TestDescriptor*> resolve(const std::vector<std::string>& names
         if (found == nullptr) {
             const std::string line = "error: the worker has no test `" + name + "`\n";
             static_cast<void>(platform::write_all(platform::standard_error(), line));
-            ::_exit(1);
+            platform::exit_now(1);
         }
         next = static_cast<std::size_t>(found - tests.data()) + 1;
         resolved.push_back(found);
@@ -304,22 +301,32 @@ std::vector<const TestDescriptor*> resolve(const std::vector<std::string>& names
 void run_if_worker(const Options& options, const std::vector<TestDescriptor>& tests) {
     const char* marker = std::getenv(worker_setting);
     if (marker == nullptr) return;
-    const auto supervisor = static_cast<pid_t>(std::strtol(marker, nullptr, 10));
+    const platform::ProcessId supervisor = std::strtoll(marker, nullptr, 10);
     // The tests see the environment the user gave the run.
     platform::unset_environment(worker_setting);
     die_with_parent(supervisor);
-    const std::optional<Assignment> assignment = parse_assignment(read_to_end(assignment_fd));
-    ::close(assignment_fd);
-    if (!assignment) ::_exit(1);
+    std::optional<Assignment> assignment;
+    {
+        const UniqueFd given = platform::take_given(assignment_fd);
+        assignment = parse_assignment(read_to_end(given.get()));
+    }
+    if (!assignment) platform::exit_now(1);
+    UniqueFd events = platform::take_given(events_fd);
+    UniqueFd fate = platform::take_given(fate_fd);
+    UniqueFd requests = platform::take_given(requests_fd);
     // Programs the tests start get none of the worker's pipes.
-    for (const int fd : {events_fd, fate_fd, requests_fd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    ::fstat(events_fd, &wire);
+    for (const UniqueFd* pipe : {&events, &fate, &requests})
+        platform::keep_from_children(pipe->get());
+    events_pipe = platform::handle_of_descriptor(events.get());
+    fate_pipe = platform::handle_of_descriptor(fate.get());
+    if (const std::optional<platform::FileStatus> given = platform::status_of(events_pipe))
+        wire = given->identity;
 
     WorkerSteps steps(options, resolve(assignment->names, tests));
     observe_fatal_signals(on_fatal_signal);
-    platform::answer_requests(platform::UniqueFd(requests_fd), on_output_request);
+    platform::answer_requests(std::move(requests), on_output_request);
     std::atexit(on_exit);
-    std::at_quick_exit(on_quick_exit);
+    platform::on_quick_exit(on_quick_exit);
     {
         WorkerPool pool(flags_of(options), steps, nullptr);
         // A worker never stops early: only its supervisor knows when to.
@@ -334,7 +341,7 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     std::string frame;
     encode(strays, frame);
     send(frame);
-    ::_exit(0);
+    platform::exit_now(0);
 }
 
 }  // namespace verdict::isolation

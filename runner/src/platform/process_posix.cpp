@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,7 +176,7 @@ std::expected<UniqueFd, SystemError> open_memory_file(const std::string& bytes) 
     return file;
 }
 
-std::expected<ProcessId, SystemError> spawn_self(const Launch& launch) {
+std::expected<ChildProcess, SystemError> spawn_self(const Launch& launch, const GroupGuard* guard) {
     std::vector<std::string> args = kept_arguments();
     if (args.empty()) args.emplace_back("verdict");
     std::vector<std::string> env;
@@ -204,7 +205,11 @@ std::expected<ProcessId, SystemError> spawn_self(const Launch& launch) {
     const int error = ::posix_spawn(&pid, "/proc/self/exe", actions.get(), attributes.get(),
                                     argv.data(), envp.data());
     if (error != 0) return std::unexpected(SystemError{"posix_spawn", error});
-    return pid;
+    // Linux only: a descriptor that turns readable when the child ends.
+    NativeHandle ended{-1};
+    if (launch.own_group) ended = NativeHandle{::syscall(SYS_pidfd_open, pid, 0)};
+    if (guard != nullptr) guard->watch(pid);
+    return ChildProcess(pid, ended, NativeHandle{-1}, launch.own_group, guard);
 }
 
 void keep_arguments(std::vector<std::string> args) {
@@ -231,10 +236,23 @@ void answer_requests(UniqueFd requests, void (*answer)()) {
     }).detach();
 }
 
+void prepare_requests(int requests) noexcept {
+    ::fcntl(requests, F_SETFL, O_NONBLOCK);
+}
+
 void send_request(int requests) noexcept {
     const char byte = 1;
     while (::write(requests, &byte, 1) < 0 && errno == EINTR) {
     }
+}
+
+// The numbers are the child's own.
+UniqueFd take_given(int number) {
+    return UniqueFd(number);
+}
+
+void keep_from_children(int fd) noexcept {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
 std::string read_to_end(int fd) {

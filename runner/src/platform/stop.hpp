@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/process.hpp"
+#include "platform/pipe_wait.hpp"
 
 namespace verdict::platform {
 
@@ -19,13 +19,14 @@ class InterruptCatcher {
     InterruptCatcher& operator=(const InterruptCatcher&) = delete;
 
     // Readable once a signal came, until drained.
-    [[nodiscard]] int fd() const { return pipe_.read.get(); }
-    void drain() const;
+    [[nodiscard]] const Inlet& inlet() const { return read_; }
+    void drain();
     // The signal that came, or 0.
     [[nodiscard]] int caught() const;
 
   private:
-    Pipe pipe_;
+    UniqueFd write_;
+    Inlet read_;
 };
 
 // When a catcher caught SIGINT or SIGTERM, ends the process by it, as the

@@ -38,10 +38,10 @@ void on_child_change(int) {
 
 }  // namespace
 
-InterruptCatcher::InterruptCatcher(Pipe pipe) : pipe_(std::move(pipe)) {
-    ::fcntl(pipe_.write.get(), F_SETFL, O_NONBLOCK);
-    ::fcntl(pipe_.read.get(), F_SETFL, O_NONBLOCK);
-    catcher_fd.store(pipe_.write.get());
+InterruptCatcher::InterruptCatcher(Pipe pipe)
+    : write_(std::move(pipe.write)), read_(std::move(pipe.read)) {
+    ::fcntl(write_.get(), F_SETFL, O_NONBLOCK);
+    catcher_fd.store(write_.get());
     caught_signal.store(0);
     struct sigaction action {};
     action.sa_handler = on_interrupt;
@@ -73,9 +73,9 @@ int InterruptCatcher::caught() const {
     return caught_signal.load();
 }
 
-void InterruptCatcher::drain() const {
-    char bytes[256];
-    while (::read(pipe_.read.get(), bytes, sizeof bytes) > 0) {
+void InterruptCatcher::drain() {
+    std::array<char, 256> bytes{};
+    while (read_.read_some(bytes).bytes > 0) {
     }
 }
 

@@ -3,6 +3,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 
@@ -28,8 +29,9 @@ BOOL WINAPI on_control(DWORD event) {
 
 }  // namespace
 
-InterruptCatcher::InterruptCatcher(Pipe pipe) : pipe_(std::move(pipe)) {
-    catcher_fd.store(pipe_.write.get());
+InterruptCatcher::InterruptCatcher(Pipe pipe)
+    : write_(std::move(pipe.write)), read_(std::move(pipe.read)) {
+    catcher_fd.store(write_.get());
     caught_signal.store(0);
     ::SetConsoleCtrlHandler(on_control, TRUE);
 }
@@ -37,6 +39,12 @@ InterruptCatcher::InterruptCatcher(Pipe pipe) : pipe_(std::move(pipe)) {
 InterruptCatcher::~InterruptCatcher() {
     ::SetConsoleCtrlHandler(on_control, FALSE);
     catcher_fd.store(-1);
+}
+
+void InterruptCatcher::drain() {
+    std::array<char, 256> bytes{};
+    while (read_.read_some(bytes).bytes > 0) {
+    }
 }
 
 int InterruptCatcher::caught() const {

@@ -54,11 +54,8 @@ void add_rows(Registry& r, const TestDescriptor& table, const std::vector<TableR
 // Lists the rows of the tables registered with a row source, once.
 void list_tables(Registry& r) {
     for (const auto& [table, list] : r.listed_tables) {
-        std::vector<ListedRow> listed;
-        list(listed);
         std::vector<TableRow> rows;
-        rows.reserve(listed.size());
-        for (const ListedRow& row : listed) rows.push_back({row.label, row.row});
+        list(rows);
         add_rows(r, table, rows);
     }
     r.listed_tables.clear();

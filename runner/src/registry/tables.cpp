@@ -44,7 +44,8 @@ void check_shared_labels(std::string& out, const std::string& prefix,
         if (valid_label(rows[i].label)) order.push_back(i);
     }
     // Stable: rows of one label stay in row order.
-    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return rows[i].label; });
+    std::ranges::stable_sort(order, {},
+                             [&](std::size_t i) { return std::string_view(rows[i].label); });
     std::vector<std::vector<std::size_t>> shared;
     for (std::size_t first = 0; first < order.size();) {
         std::size_t end = first + 1;
