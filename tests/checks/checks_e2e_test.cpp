@@ -603,14 +603,6 @@ std::string listened_lines(bool with_leak) {
     return lines;
 }
 
-// Windows refuses isolation until worker processes are ported there.
-constexpr const char* no_isolation = "the runner refuses VERDICT_ISOLATE on Windows";
-
-std::vector<bool> isolation_modes() {
-    if (test_support::runs_windows_programs()) return {false};
-    return {false, true};
-}
-
 SuiteRun run_listeners_suite(std::vector<std::string> args, bool isolated) {
     args.insert(args.begin(), LISTENERS_SUITE);
     args.insert(args.end(), {"--test-threads", "1"});
@@ -633,14 +625,13 @@ TEST(Listeners, HearEveryResultAfterTheReportInProcess) {
 TEST(Listeners, HearTheSameEventsFromTheSupervisorWhenIsolated) {
     // The tests run in a worker process: the leak checker, in the supervisor,
     // sees none of their objects, but every event reaches it.
-    if (test_support::runs_windows_programs()) GTEST_SKIP() << no_isolation;
     const SuiteRun result = run_listeners_suite({}, true);
     EXPECT_EQ(result.status, 101);
     EXPECT_EQ(result.err, listened_lines(false));
 }
 
 TEST(Listeners, LeaveTheResultsToReadAfterARunThatPassed) {
-    for (const bool isolated : isolation_modes()) {
+    for (const bool isolated : {false, true}) {
         const SuiteRun result =
             run_listeners_suite({"--skip", "c_fails", "--skip", "d_should"}, isolated);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -702,7 +693,7 @@ TEST(ConsoleReport, StaysTheRunnersOwnWhenNoneIsSet) {
 
 TEST(LeakChecker, AListenerFailsTheTestThatLeaked) {
     const std::string file = "leak_check_suite.cpp";
-    for (const bool isolated : isolation_modes()) {
+    for (const bool isolated : {false, true}) {
         SCOPED_TRACE(isolated ? "isolated" : "in process");
         std::vector<std::string> args = {LEAK_CHECK_SUITE, "--test-threads", "1"};
         auto options = clean_options();
