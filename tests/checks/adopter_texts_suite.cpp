@@ -18,6 +18,12 @@ int twice(int weight) {
     return 2 * weight;
 }
 
+// Throws for a shelf the depot does not have.
+int shelf_weight(int shelf) {
+    if (shelf > 3) throw std::out_of_range("no shelf " + std::to_string(shelf));
+    return 10 * shelf;
+}
+
 // A library function that a test is named after, brought in by a using-directive.
 template <class T>
 T weigh(T grams) {
@@ -36,7 +42,11 @@ VERDICT_TEST(weigh) {
 // Commas inside braces reach every check as written.
 struct Shelf {
     std::vector<int> weights;
-    [[nodiscard]] int at(std::size_t index) const { return weights.at(index); }
+    // Its own text, which does not depend on the standard library's.
+    [[nodiscard]] int at(std::size_t index) const {
+        if (index >= weights.size()) throw std::out_of_range("no weight " + std::to_string(index));
+        return weights[index];
+    }
 };
 
 VERDICT_TEST(braces_in_every_check) {
@@ -47,9 +57,7 @@ VERDICT_TEST(braces_in_every_check) {
     VERDICT_CHECK_FALSE(std::vector<int>{1, 2}.empty());
     VERDICT_CHECK_NEAR(Shelf{{1, 2}}.at(0) * 1.0, 1.0, 1e-9);
     VERDICT_CHECK_THROWS(Shelf{{1, 2}}.at(5), std::out_of_range);
-    VERDICT_CHECK_THROWS_WITH(Shelf{{1, 2, 3}}.at(3), std::out_of_range,
-                              "vector::_M_range_check: __n (which is 3) >= this->size() (which "
-                              "is 3)");
+    VERDICT_CHECK_THROWS_WITH(Shelf{{1, 2, 3}}.at(3), std::out_of_range, "no weight 3");
     VERDICT_CHECK_NO_THROW(Shelf{{1, 2}}.at(1));
     VERDICT_CHECK_THROWS_ANY(Shelf{{1, 2}}.at(9));
     VERDICT_CHECK_THAT(std::string{"a", 1}, verdict::contains("a"));
@@ -97,6 +105,5 @@ VERDICT_TEST(escaping_exception) {
 }
 
 VERDICT_TEST(exception_inside_check) {
-    const std::optional<int> none;
-    VERDICT_CHECK(none.value() == 1);
+    VERDICT_CHECK(shelf_weight(7) == 70);
 }
