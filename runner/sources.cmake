@@ -88,6 +88,7 @@ set(VERDICT_RUNNER_SOURCES
     src/run/outcome_rules.cpp
     src/run/parker.cpp
     src/run/run.cpp
+    src/run/slow_tests.cpp
     src/run/test_thread.cpp
     src/run/worker_pool.cpp
     src/sections/sections.cpp)

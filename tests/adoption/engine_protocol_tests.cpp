@@ -205,29 +205,34 @@ TEST(XmlOutputFile, HoldsAValidJunitCopyWhateverTheConsoleShows) {
 }
 
 // What a CI viewer shows of the copy: the failure's first line and place, and
-// how long each test took, though the console does not time them.
+// how long each test took, though the console does not time them; the same
+// when the tests run in worker processes.
 TEST(XmlOutputFile, CarriesTheFailureAndEveryTestsTimeForACiViewer) {
-    const ScratchDir dir;
-    const std::string xml = dir.path("test.xml");
-    test_support::ProcessOptions options = clean_options();
-    options.env["SHARD_SUITE_FAIL"] = "1";
-    options.env["XML_OUTPUT_FILE"] = xml;
-    const auto result = run_suite({"--skip", "golf"}, options);
-    EXPECT_EQ(result.status, 101);
-    EXPECT_EQ(test_support::junit_file_schema_errors(xml), "");
-    const std::string document = read_file(xml);
-    const std::regex failure(
-        R"re(<testcase classname="[^"]*" name="foxtrot" time="[0-9.]+"><failure message="asked to fail" type="assert" file="[^"]*tests/adoption/shard_suite\.cpp" line="29"/>)re");
-    EXPECT_TRUE(std::regex_search(document, failure)) << document;
-    const std::regex timed(R"re(<testcase [^>]*time="0")re");
-    EXPECT_FALSE(std::regex_search(document, timed)) << document;
-    // The console's own JUnit keeps its form.
-    options.env["XML_OUTPUT_FILE"] = std::nullopt;
-    options.env["VERDICT_UNSTABLE"] = "1";
-    const auto console =
-        run_suite({"--skip", "golf", "-Z", "unstable-options", "--format", "junit"}, options);
-    EXPECT_TRUE(contains(console.out, R"(name="foxtrot" time="0"><failure type="assert"/>)"))
-        << console.out;
+    for (const bool isolated : {false, true}) {
+        SCOPED_TRACE(isolated ? "isolated" : "in process");
+        const ScratchDir dir;
+        const std::string xml = dir.path("test.xml");
+        test_support::ProcessOptions options = clean_options();
+        options.env["SHARD_SUITE_FAIL"] = "1";
+        options.env["XML_OUTPUT_FILE"] = xml;
+        if (isolated) options.env["VERDICT_ISOLATE"] = "1";
+        const auto result = run_suite({"--skip", "golf"}, options);
+        EXPECT_EQ(result.status, 101);
+        EXPECT_EQ(test_support::junit_file_schema_errors(xml), "");
+        const std::string document = read_file(xml);
+        const std::regex failure(
+            R"re(<testcase classname="[^"]*" name="foxtrot" time="[0-9.]+"><failure message="asked to fail" type="assert" file="[^"]*tests/adoption/shard_suite\.cpp" line="29"/>)re");
+        EXPECT_TRUE(std::regex_search(document, failure)) << document;
+        const std::regex timed(R"re(<testcase [^>]*time="0")re");
+        EXPECT_FALSE(std::regex_search(document, timed)) << document;
+        // The console's own JUnit keeps its form.
+        options.env["XML_OUTPUT_FILE"] = std::nullopt;
+        options.env["VERDICT_UNSTABLE"] = "1";
+        const auto console =
+            run_suite({"--skip", "golf", "-Z", "unstable-options", "--format", "junit"}, options);
+        EXPECT_TRUE(contains(console.out, R"(name="foxtrot" time="0"><failure type="assert"/>)"))
+            << console.out;
+    }
 }
 
 TEST(PrematureExitFile, IsGoneAfterARunThatEndsNormallyOnly) {

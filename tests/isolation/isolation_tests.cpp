@@ -174,7 +174,15 @@ void expect_results(const Report& report, const std::vector<Expected>& expected)
     }
 }
 
-// Every test of the suite, and what an isolated run with a 3-second timeout makes of it.
+// The timeout of the run of every test: long enough for the slowest test
+// that does not hang, under the thread sanitizer on a busy machine too.
+#if defined(__SANITIZE_THREAD__)
+const std::string every_test_timeout = "15";
+#else
+const std::string every_test_timeout = "3";
+#endif
+
+// Every test of the suite, and what an isolated run with that timeout makes of it.
 const std::vector<Expected> all_tests{
     {"passes", "ok", "", ""},
     {"fails", "failed", "", "right: 5"},
@@ -187,7 +195,7 @@ const std::vector<Expected> all_tests{
     {"checks_in_a_destructor", "failed", "", "the file was closed"},
     {"throws_a_null_what", "failed", "", ""},
     {"runs_out_of_memory", "failed", "", ""},
-    {"hangs", "failed", "timed out after 3 s", "printed before hanging"},
+    {"hangs", "failed", "timed out after " + every_test_timeout + " s", "printed before hanging"},
     {"bystander", "ok", "", ""},
     {"crashes_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
     {"crashes_on_its_thread_beside_a_bystander", "failed", "signal 11 (SIGSEGV", ""},
@@ -198,7 +206,7 @@ const std::vector<Expected> all_tests{
     {"cuts_its_wire", "failed", "cut its worker process off from the runner", ""},
     {"cuts_its_wire_beside_a_bystander", "failed", "cut its worker process off from the runner",
      ""},
-    {"starts_a_child_and_hangs", "failed", "timed out after 3 s", ""},
+    {"starts_a_child_and_hangs", "failed", "timed out after " + every_test_timeout + " s", ""},
     {"reports_its_surroundings", "ok", "", ""},
     {"death_of_abort_passes", "ok", "", ""},
     {"death_with_its_text_passes", "ok", "", ""},
@@ -211,7 +219,7 @@ const std::vector<Expected> all_tests{
 TEST(Isolation, EveryWayOfEndingAProcessCostsOnlyItsTest) {
     const ScratchDir scratch;
     ProcessOptions options = suite_options(scratch, true);
-    options.env["VERDICT_TEST_TIMEOUT"] = "3";
+    options.env["VERDICT_TEST_TIMEOUT"] = every_test_timeout;
     std::vector<Expected> every_test = all_tests;
     // A failure on a thread of no test fails the run apart: it has a test of its own.
     std::vector<std::string> args{"--skip", "fails_on_a_plain_thread", "--skip", "floods"};
@@ -340,7 +348,13 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
 TEST(Isolation, MuchOutputCrossesInTimeAndACrashAfterItIsChargedWithItsSignal) {
     const ScratchDir scratch;
     ProcessOptions options = suite_options(scratch, true);
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer watches every byte copied: ten megabytes take
+    // seconds on a busy machine.
+    options.env["VERDICT_TEST_TIMEOUT"] = "30";
+#else
     options.env["VERDICT_TEST_TIMEOUT"] = "3";
+#endif
     const ProcessResult run = test_support::run_process(
         json_run({"--test-threads", "2", "--show-output", "floods"}), options);
     EXPECT_EQ(run.status, 101);
@@ -482,8 +496,9 @@ TEST(Isolation, AWorkerHoldsOnlyItsPipesAndSeesTheUsersArgumentsAndEnvironment) 
                                    "--exact", "--show-output", "reports_its_surroundings"},
                                   options);
     EXPECT_EQ(run.status, 0);
-    // Standard input, output and error, and the pipes for events and for last words.
-    EXPECT_NE(run.out.find("descriptors: 0 1 2 4 5\n"
+    // Standard input, output and error, the pipes for events and for last
+    // words, and the one the supervisor asks for output on.
+    EXPECT_NE(run.out.find("descriptors: 0 1 2 4 5 6\n"
                            "arguments: --exact --show-output reports_its_surroundings\n"
                            "user setting: kept\nworker marker: absent\n"),
               std::string::npos)

@@ -27,6 +27,7 @@ std::vector<WireEvent> sample_events() {
     finished.outcome = Outcome(OutcomeKind::FailedWithNote, "a note", {1, 2, 3});
     finished.exec_ns = 123456789;
     finished.duration_ns = 123456999;
+    finished.failure = verdict::FailurePoint{"left: 1\nright: 2", "tests/a b.cpp", 42};
     finished.text = std::string(100'000, 'x');
     WireEvent ended;
     ended.kind = WireEvent::Kind::Ended;
@@ -46,6 +47,12 @@ void expect_same(const WireEvent& got, const WireEvent& sent) {
     EXPECT_EQ(got.outcome.bench.total_ns, sent.outcome.bench.total_ns);
     EXPECT_EQ(got.exec_ns, sent.exec_ns);
     EXPECT_EQ(got.duration_ns, sent.duration_ns);
+    ASSERT_EQ(got.failure.has_value(), sent.failure.has_value());
+    if (sent.failure) {
+        EXPECT_EQ(got.failure->text, sent.failure->text);
+        EXPECT_EQ(got.failure->file, sent.failure->file);
+        EXPECT_EQ(got.failure->line, sent.failure->line);
+    }
     EXPECT_EQ(got.text, sent.text);
 }
 

@@ -10,6 +10,7 @@
 #include "capture/capture.hpp"
 #include "events/kept_results.hpp"
 #include "failure/test_state.hpp"
+#include "immortal.hpp"
 #include "verdict/check.hpp"
 #include "verdict/listener.hpp"
 
@@ -32,9 +33,11 @@ struct UserListeners {
     std::recursive_mutex hearing;
 };
 
+// Never destroyed: a test that calls exit runs the static destructors while
+// the tests beside it still tell the listeners.
 UserListeners& user_listeners() {
-    static UserListeners instance;
-    return instance;
+    static Immortal<UserListeners> instance;
+    return instance.get();
 }
 
 // Whether any hook of the user's is there to hear; set before the run, so

@@ -20,6 +20,7 @@
 #include "isolation/wire.hpp"
 #include "isolation/worker.hpp"
 #include "platform/write.hpp"
+#include "run/slow_tests.hpp"
 
 namespace verdict::isolation {
 namespace {
@@ -178,7 +179,6 @@ struct Flight {
     std::size_t test;
     Clock::time_point started;
     OutputBuffer output;
-    bool warned = false;
 };
 
 // How a worker's turn ended.
@@ -242,13 +242,14 @@ class Supervisor {
         for (const Pending& pending : batch)
             assignment.names.emplace_back(tests_[pending.test].name);
         WorkerProcess worker(assignment, guard_);
+        slow_ = SlowTests(setup_.slow_warning_after, threads);
         Turn turn;
         turn.finished.assign(batch.size(), false);
         FrameReader events;
         FrameReader fate;
         bool open = true;
         while (open) {
-            const Ready ready = wait(worker, turn, threads > 1);
+            const Ready ready = wait(worker, turn);
             if (interrupted() != 0) {
                 gather_output(worker, batch, events, turn);
                 worker.kill();
@@ -343,38 +344,28 @@ class Supervisor {
     };
 
     // Waits for the worker, an interrupt or the next deadline.
-    Ready wait(const WorkerProcess& worker, Turn& turn, bool warn) {
+    Ready wait(const WorkerProcess& worker, Turn& turn) {
         std::array<pollfd, 4> fds{{{worker.events(), POLLIN, 0},
                                    {worker.fate(), POLLIN, 0},
                                    {worker.ended(), POLLIN, 0},
                                    {interrupt_.fd(), POLLIN, 0}}};
-        if (::poll(fds.data(), fds.size(), next_deadline_ms(turn, warn)) < 0) return {};
-        warn_overdue(turn, warn);
+        if (::poll(fds.data(), fds.size(), next_deadline_ms(turn)) < 0) return {};
+        slow_.warn_overdue(Clock::now(),
+                           [this](std::size_t test) { setup_.listener->timeout(tests_[test]); });
         return {fds[0].revents != 0, fds[1].revents != 0, fds[2].revents != 0, fds[3].revents != 0};
     }
 
-    int next_deadline_ms(const Turn& turn, bool warn) const {
-        std::optional<Clock::time_point> next;
+    int next_deadline_ms(const Turn& turn) const {
+        std::optional<Clock::time_point> next = slow_.next_due();
         const auto consider = [&next](Clock::time_point at) {
             if (!next || at < *next) next = at;
         };
         for (const Flight& flight : turn.flying) {
             if (timeout_ && !ended_early(turn)) consider(flight.started + timeout_->limit);
-            if (warn && !flight.warned) consider(flight.started + slow_test_warning_delay);
         }
         if (!next) return -1;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
         return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
-    }
-
-    void warn_overdue(Turn& turn, bool warn) {
-        if (!warn) return;
-        const auto now = Clock::now();
-        for (Flight& flight : turn.flying) {
-            if (flight.warned || now < flight.started + slow_test_warning_delay) continue;
-            flight.warned = true;
-            setup_.listener->timeout(tests_[flight.test]);
-        }
     }
 
     // Marks the first test over the timeout; true when there is one.
@@ -420,7 +411,9 @@ class Supervisor {
 
     void started(const std::vector<Pending>& batch, const WireEvent& event, Turn& turn) {
         const std::size_t test = batch[event.test].test;
-        turn.flying.push_back({event.test, test, Clock::now(), {}, false});
+        const auto now = Clock::now();
+        turn.flying.push_back({event.test, test, now, {}});
+        slow_.started(test, now);
         if (announced_[test]) return;
         announced_[test] = true;
         setup_.listener->test_start(tests_[test]);
@@ -434,6 +427,7 @@ class Supervisor {
         if (flight != turn.flying.end()) {
             streamed = std::move(flight->output);
             turn.flying.erase(flight);
+            slow_.finished(pending.test);
         }
         OutputBuffer output = with_note(pending.note, std::move(streamed));
         output.append(event.text);
@@ -442,14 +436,11 @@ class Supervisor {
             return count ? std::optional(std::chrono::nanoseconds(*count)) : std::nullopt;
         };
         return file({&tests_[pending.test], std::move(event.outcome), nanoseconds(event.exec_ns),
-                     std::move(output), nanoseconds(event.duration_ns)});
+                     std::move(output), nanoseconds(event.duration_ns), std::move(event.failure)});
     }
 
     // Files a result; false when fail-fast stops the run.
-    bool file(TestResult result) {
-        const bool failed = file_result(setup_, summary_, std::move(result));
-        return !(failed && setup_.options->fail_fast);
-    }
+    bool file(TestResult result) { return file_result(setup_, summary_, std::move(result)); }
 
     // Charges the test that ended the worker, sends the tests beside it to a
     // fresh worker and the tests not started to the next one. True when
@@ -611,6 +602,8 @@ class Supervisor {
     const std::optional<TestTimeout>& timeout_;
     std::vector<bool> announced_;
     RunSummary summary_;
+    // The tests of the current worker that may get the warning of a long run.
+    SlowTests slow_{setup_.slow_warning_after, 1};
     const InterruptCatcher& interrupt_;
     GroupGuard guard_ = start_group_guard();
 };

@@ -7,7 +7,9 @@ namespace {
 
 // A frame: u32 length of what follows, then kind, test, code, outcome kind,
 // the presence and value of the run time and of the duration, the bench
-// summary, the note's length and bytes, and the text.
+// summary, the note's length and bytes, the presence of the first failed
+// check and then its text, file (each length and bytes) and line, and the
+// text.
 constexpr std::size_t length_size = 4;
 constexpr std::uint32_t max_frame = std::uint32_t{1} << 30;
 
@@ -48,6 +50,12 @@ void put(Out& out, T value) {
 }
 
 template <class Out>
+void put_text(Out& out, std::string_view text) {
+    put(out, static_cast<std::uint32_t>(text.size()));
+    out.add(text.data(), text.size());
+}
+
+template <class Out>
 void encode_into(Out& out, const WireEvent& event, std::string_view note, std::string_view text) {
     const std::size_t start = out.size();
     put(out, std::uint32_t{0});
@@ -62,8 +70,13 @@ void encode_into(Out& out, const WireEvent& event, std::string_view note, std::s
     put(out, event.outcome.bench.median_ns);
     put(out, event.outcome.bench.deviation_ns);
     put(out, event.outcome.bench.total_ns);
-    put(out, static_cast<std::uint32_t>(note.size()));
-    out.add(note.data(), note.size());
+    put_text(out, note);
+    put(out, static_cast<std::uint8_t>(event.failure.has_value()));
+    if (event.failure) {
+        put_text(out, event.failure->text);
+        put_text(out, event.failure->file);
+        put(out, event.failure->line);
+    }
     out.add(text.data(), text.size());
     const auto length = static_cast<std::uint32_t>(out.size() - start - length_size);
     std::memcpy(out.at(start), &length, length_size);
@@ -79,6 +92,12 @@ class Cursor {
         std::memcpy(&value, bytes_.data(), sizeof(T));
         bytes_.remove_prefix(sizeof(T));
         return true;
+    }
+
+    // A length, then as many bytes.
+    bool get_text(std::string& text) {
+        std::uint32_t size = 0;
+        return get(size) && get_text(text, size);
     }
 
     bool get_text(std::string& text, std::size_t size) {
@@ -104,19 +123,23 @@ std::optional<WireEvent> decode(std::string_view body) {
     std::uint8_t measured = 0;
     std::int64_t duration_ns = 0;
     BenchSummary bench;
-    std::uint32_t note_size = 0;
+    std::string note;
+    std::uint8_t failed = 0;
     if (!in.get(kind) || !in.get(event.test) || !in.get(event.code) || !in.get(outcome) ||
         !in.get(timed) || !in.get(exec_ns) || !in.get(measured) || !in.get(duration_ns) ||
         !in.get(bench.median_ns) || !in.get(bench.deviation_ns) || !in.get(bench.total_ns) ||
-        !in.get(note_size)) {
+        !in.get_text(note) || !in.get(failed)) {
         return std::nullopt;
     }
     if (kind > static_cast<std::uint8_t>(WireEvent::Kind::Strays) ||
-        outcome > static_cast<std::uint8_t>(OutcomeKind::Bench)) {
+        outcome > static_cast<std::uint8_t>(OutcomeKind::Bench) || failed > 1) {
         return std::nullopt;
     }
-    std::string note;
-    if (!in.get_text(note, note_size)) return std::nullopt;
+    if (failed != 0) {
+        FailurePoint& point = event.failure.emplace();
+        if (!in.get_text(point.text) || !in.get_text(point.file) || !in.get(point.line))
+            return std::nullopt;
+    }
     event.kind = static_cast<WireEvent::Kind>(kind);
     event.outcome = Outcome(static_cast<OutcomeKind>(outcome), std::move(note), bench);
     if (timed != 0) event.exec_ns = exec_ns;
@@ -160,10 +183,7 @@ std::string serialise(const Assignment& assignment) {
     StringOut sink(out);
     put(sink, static_cast<std::uint32_t>(assignment.threads));
     put(sink, static_cast<std::uint32_t>(assignment.names.size()));
-    for (const std::string& name : assignment.names) {
-        put(sink, static_cast<std::uint32_t>(name.size()));
-        sink.add(name.data(), name.size());
-    }
+    for (const std::string& name : assignment.names) put_text(sink, name);
     return out;
 }
 
@@ -178,8 +198,7 @@ std::optional<Assignment> parse_assignment(std::string_view bytes) {
     assignment.threads = threads;
     assignment.names.resize(count);
     for (std::string& name : assignment.names) {
-        std::uint32_t size = 0;
-        if (!in.get(size) || !in.get_text(name, size)) return std::nullopt;
+        if (!in.get_text(name)) return std::nullopt;
     }
     if (!in.rest().empty()) return std::nullopt;
     return assignment;

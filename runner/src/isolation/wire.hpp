@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "events/outcome.hpp"
+#include "failure/failure_point.hpp"
 
 namespace verdict::isolation {
 
@@ -35,6 +36,7 @@ struct WireEvent {
     Outcome outcome;
     std::optional<std::int64_t> exec_ns;
     std::optional<std::int64_t> duration_ns;  // Finished: how long the test ran
+    std::optional<FailurePoint> failure;      // Finished: the first failed check
     std::string text;
 };
 

@@ -8,33 +8,30 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <unordered_map>
 
 #include "capture/capture.hpp"
 #include "env.hpp"
 #include "failure/fatal_signal.hpp"
 #include "failure/test_state.hpp"
-#include "failure/thread_name.hpp"
 #include "isolation/process.hpp"
 #include "isolation/wire.hpp"
 #include "platform/stop.hpp"
 #include "platform/this_process.hpp"
 #include "platform/write.hpp"
+#include "run/run.hpp"
 #include "run/test_thread.hpp"
+#include "run/worker_pool.hpp"
 
 namespace verdict::isolation {
 namespace {
 
 constexpr std::uint32_t no_test = std::numeric_limits<std::uint32_t>::max();
 constexpr int failure_status = 101;
-
-// The place in the assignment of the test this thread runs. Plain, so that
-// a signal handler can read it.
-thread_local std::uint32_t running = no_test;
 
 // Held by whoever writes frames to the events pipe.
 std::mutex send_lock;
@@ -53,7 +50,6 @@ std::span<const TestDescriptor* const> assigned;
 // The place of the test the calling thread runs, or works for as one of its
 // verdict::threads; no_test on any other thread.
 std::uint32_t place_of_calling_thread() noexcept {
-    if (running != no_test) return running;
     const std::string_view* name = detail::running_test_name();
     if (name == nullptr) return no_test;
     for (std::size_t place = 0; place < assigned.size(); ++place) {
@@ -199,116 +195,78 @@ WireEvent finished_event(std::uint32_t place, TestResult result, Outbox& outbox)
     finished.outcome = std::move(result.outcome);
     if (result.exec_time) finished.exec_ns = result.exec_time->count();
     if (result.duration) finished.duration_ns = result.duration->count();
+    finished.failure = std::move(result.failure);
     finished.text = outbox.rest();
     return finished;
 }
 
-class Worker {
+// The worker's side of the run: the pool runs its assignment as the run in
+// process runs its tests, and each step goes over the wire. The frame of a
+// finished test leaves with that of the next one's start: one write per test.
+class WorkerSteps final : public RunSteps {
   public:
-    Worker(const Options& options, std::vector<const TestDescriptor*> tests)
-        : options_(options),
-          flags_(flags_of(options)),
-          tests_(std::move(tests)),
-          outboxes_(tests_.size()) {
+    WorkerSteps(const Options& options, std::vector<const TestDescriptor*> tests)
+        : options_(options), tests_(std::move(tests)), outboxes_(tests_.size()) {
         open_outboxes = outboxes_;
         assigned = tests_;
     }
 
-    // Runs every test on `threads` threads of its own and returns once each
-    // has its result out. A thread whose test is given up ends where it
-    // stands, so none is joined: another takes its place.
-    void run(std::size_t threads) {
-        for (std::size_t i = 0; i < threads; ++i) start_thread();
-        for (std::size_t out = finished_.load(); out < tests_.size(); out = finished_.load()) {
-            finished_.wait(out);
+    std::optional<Job> next() override {
+        while (next_ < tests_.size()) {
+            const auto place = static_cast<std::uint32_t>(next_++);
+            const TestDescriptor& test = *tests_[place];
+            WireEvent started;
+            started.test = place;
+            encode(started, frames_);
+            Outbox& outbox = boxes_.emplace_back(place);
+            if (ignored_by_run(options_, test)) {
+                encode(finished_event(
+                           place, {&test, {OutcomeKind::Ignored}, std::nullopt, {}, std::nullopt},
+                           outbox),
+                       frames_);
+                continue;
+            }
+            outboxes_[place].store(&outbox);
+            send_frames();
+            return Job{place, &test, &outbox};
         }
+        send_frames();
+        return std::nullopt;
+    }
+
+    bool record(std::size_t index, TestResult result) override {
+        const auto place = static_cast<std::uint32_t>(index);
+        outboxes_[place].store(nullptr);
+        // What it printed through C stdio stands before its result.
+        platform::flush_pending_stdio();
+        encode(finished_event(place, std::move(result), boxes_[place]), frames_);
+        // With no test left to start, no frame would carry it soon.
+        if (next_ >= tests_.size()) send_frames();
+        // The supervisor decides whether the run stops.
+        return true;
+    }
+
+    // The supervisor warns of long tests.
+    [[nodiscard]] std::optional<Clock::time_point> next_warning() const override {
+        return std::nullopt;
+    }
+    void warn_overdue() override {}
+
+    // What no next step carried.
+    void send_frames() {
+        if (frames_.empty()) return;
+        send(frames_);
+        frames_.clear();
     }
 
   private:
-    // The result of a test whose thread a failed check gave up.
-    class GiveUp final : public ResultSink {
-      public:
-        GiveUp(Worker& worker, std::uint32_t place, Outbox& outbox)
-            : worker_(worker), place_(place), outbox_(outbox) {}
-        void deliver(TestResult result) noexcept override {
-            running = no_test;
-            worker_.outboxes_[place_].store(nullptr);
-            try {
-                std::string frame;
-                encode(finished_event(place_, std::move(result), outbox_), frame);
-                send(frame);
-                worker_.start_thread();
-            } catch (...) {
-                // Without memory or threads the worker cannot go on; its
-                // supervisor sees it end with this test running.
-                ::_exit(1);
-            }
-            worker_.count_finished(1);
-        }
-
-      private:
-        Worker& worker_;
-        std::uint32_t place_;
-        Outbox& outbox_;
-    };
-
-    void start_thread() {
-        std::thread([this] { work(); }).detach();
-    }
-
-    // Wakes the waiting main thread only once the last result is out: a
-    // wake-up per test would cost more than a short test.
-    void count_finished(std::size_t count) {
-        if (finished_.fetch_add(count) + count >= tests_.size()) finished_.notify_one();
-    }
-
-    // Takes tests in order until none is left. The frame of a finished test
-    // goes out with that of the next one's start: one write per test.
-    void work() {
-        std::string frames;
-        std::size_t held = 0;
-        for (;;) {
-            const std::size_t next = next_.fetch_add(1, std::memory_order_relaxed);
-            if (next >= tests_.size()) break;
-            WireEvent started;
-            started.test = static_cast<std::uint32_t>(next);
-            encode(started, frames);
-            send(frames);
-            frames.clear();
-            count_finished(std::exchange(held, 0));
-            encode(finish(static_cast<std::uint32_t>(next)), frames);
-            held = 1;
-        }
-        if (!frames.empty()) send(frames);
-        count_finished(held);
-    }
-
-    WireEvent finish(std::uint32_t place) {
-        const TestDescriptor& test = *tests_[place];
-        Outbox outbox(place);
-        if (test.ignore || (!options_.run_tests && !is_benchmark(test.body))) {
-            return finished_event(
-                place, {&test, {OutcomeKind::Ignored}, std::nullopt, {}, std::nullopt}, outbox);
-        }
-        // Named as the in-process run names its test threads.
-        set_current_thread_name(test.name);
-        running = place;
-        GiveUp give_up(*this, place, outbox);
-        outboxes_[place].store(&outbox);
-        TestResult result = run_test(test, flags_, &give_up, &outbox);
-        outboxes_[place].store(nullptr);
-        running = no_test;
-        // What it printed through C stdio stands before its result.
-        platform::flush_pending_stdio();
-        return finished_event(place, std::move(result), outbox);
-    }
-
     const Options& options_;
-    RunFlags flags_;
     std::vector<const TestDescriptor*> tests_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<std::size_t> finished_{0};
     std::vector<std::atomic<Outbox*>> outboxes_;
+    // Guarded by the pool, as every step is.
+    std::size_t next_ = 0;
+    std::deque<Outbox> boxes_;  // by place, each for as long as the worker lives
+    std::string frames_;
 };
 
 std::vector<const TestDescriptor*> resolve(const std::vector<std::string>& names,
@@ -357,12 +315,17 @@ void run_if_worker(const Options& options, const std::vector<TestDescriptor>& te
     for (const int fd : {events_fd, fate_fd, requests_fd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     ::fstat(events_fd, &wire);
 
-    Worker worker(options, resolve(assignment->names, tests));
+    WorkerSteps steps(options, resolve(assignment->names, tests));
     observe_fatal_signals(on_fatal_signal);
     platform::answer_requests(platform::UniqueFd(requests_fd), on_output_request);
     std::atexit(on_exit);
     std::at_quick_exit(on_quick_exit);
-    worker.run(assignment->threads);
+    {
+        WorkerPool pool(flags_of(options), steps, nullptr);
+        // A worker never stops early: only its supervisor knows when to.
+        static_cast<void>(pool.run(assignment->threads));
+    }
+    steps.send_frames();
     end_if_cut_off();
     flush_standard_output();
     WireEvent strays;

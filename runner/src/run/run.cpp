@@ -1,7 +1,6 @@
 #include "run/run.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <iterator>
 #include <memory>
 
@@ -10,6 +9,7 @@
 #include "failure/test_state.hpp"
 #include "output/held_output.hpp"
 #include "run/outcome_rules.hpp"
+#include "run/slow_tests.hpp"
 #include "run/test_thread.hpp"
 #include "run/worker_pool.hpp"
 
@@ -17,12 +17,6 @@ namespace verdict {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Running {
-    std::size_t index;
-    Clock::time_point deadline;
-    bool warned = false;
-};
 
 class Runner final : public RunSteps {
   public:
@@ -36,7 +30,7 @@ class Runner final : public RunSteps {
     bool run_range(std::size_t first, std::size_t last, std::size_t threads) {
         next_ = first;
         last_ = last;
-        warn_ = threads > 1;
+        slow_ = SlowTests(setup_.slow_warning_after, threads);
         WorkerPool pool(flags_, *this, tests_);
         const bool completed = pool.run(threads);
         if (!completed) pool.abandon();
@@ -50,71 +44,53 @@ class Runner final : public RunSteps {
             const std::size_t index = next_++;
             const TestDescriptor& test = (*tests_)[index];
             setup_.listener->test_start(test);
-            if (skipped(test)) {
+            if (ignored_by_run(*setup_.options, test)) {
                 record(index,
                        TestResult{&test, {OutcomeKind::Ignored}, std::nullopt, {}, std::nullopt});
                 continue;
             }
-            // A run on one thread warns of no slow test, so it tracks none.
-            if (warn_) running_.push_back({index, Clock::now() + setup_.slow_warning_after});
+            slow_.started(index, Clock::now());
             return Job{index, &test};
         }
         return std::nullopt;
     }
 
     std::optional<Clock::time_point> next_warning() const override {
-        if (!warn_) return std::nullopt;
+        if (!slow_.watching()) return std::nullopt;
         // A test that starts from now on is due no sooner: the main thread,
         // asleep until then, needs no wake-up when one starts.
-        Clock::time_point earliest = Clock::now() + setup_.slow_warning_after;
-        for (const Running& running : running_) {
-            if (!running.warned) earliest = std::min(earliest, running.deadline);
-        }
-        return earliest;
+        const Clock::time_point later = Clock::now() + slow_.after();
+        return std::min(slow_.next_due().value_or(later), later);
     }
 
     void warn_overdue() override {
-        const auto now = Clock::now();
-        for (Running& running : running_) {
-            if (running.warned || running.deadline > now) continue;
-            running.warned = true;
-            setup_.listener->timeout((*tests_)[running.index]);
-        }
+        slow_.warn_overdue(Clock::now(), [this](std::size_t index) {
+            setup_.listener->timeout((*tests_)[index]);
+        });
     }
 
     // Files the result; false when the run must stop.
     bool record(std::size_t index, TestResult result) override {
-        finish(index);
-        const bool failed = file_result(setup_, summary_, std::move(result));
-        return !(failed && setup_.options->fail_fast);
+        slow_.finished(index);
+        return file_result(setup_, summary_, std::move(result));
     }
 
   private:
-    bool skipped(const TestDescriptor& test) const {
-        return test.ignore || (!setup_.options->run_tests && !is_benchmark(test.body));
-    }
-
-    void finish(std::size_t index) {
-        for (auto it = running_.begin(); it != running_.end(); ++it) {
-            if (it->index == index) {
-                running_.erase(it);
-                return;
-            }
-        }
-    }
-
     const RunSetup& setup_;
     RunFlags flags_;
     // Shared with the pool, whose workers may outlive the run (fail-fast).
     std::shared_ptr<const std::vector<TestDescriptor>> tests_;
     std::size_t next_ = 0;
     std::size_t last_ = 0;
-    bool warn_ = false;
-    std::deque<Running> running_;
+    SlowTests slow_{setup_.slow_warning_after, 1};
     RunSummary summary_;
 };
 
 }  // namespace
+
+bool ignored_by_run(const Options& options, const TestDescriptor& test) {
+    return test.ignore || (!options.run_tests && !is_benchmark(test.body));
+}
 
 bool file_result(const RunSetup& setup, RunSummary& summary, TestResult result) {
     result.outcome = apply_time_limit(std::move(result.outcome), *result.test,
@@ -124,7 +100,7 @@ bool file_result(const RunSetup& setup, RunSummary& summary, TestResult result) 
     const TestResult& heard = result;
     setup.listener->test_result(heard);
     summary.count(result.outcome.kind);
-    return result.outcome.failed();
+    return !(result.outcome.failed() && setup.options->fail_fast);
 }
 
 RunOrder order_for_run(const RunSetup& setup, Selection selection) {

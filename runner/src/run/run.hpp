@@ -32,8 +32,13 @@ struct RunOrder {
 };
 [[nodiscard]] RunOrder order_for_run(const RunSetup& setup, Selection selection);
 
+// Whether the run reports `test` ignored rather than run it: it is marked
+// so, or the run runs only benchmarks.
+[[nodiscard]] bool ignored_by_run(const Options& options, const TestDescriptor& test);
+
 // Applies the time limits to a finished test's result, fires its result
-// event and counts it in `summary`. Returns whether the test failed.
+// event and counts it in `summary`. Returns whether the run goes on: false
+// once a test failed under fail-fast.
 bool file_result(const RunSetup& setup, RunSummary& summary, TestResult result);
 
 // Writes the listing of the selected tests.

@@ -200,9 +200,9 @@ struct WorkerPool::Shared {
             if (own_thread) {
                 set_current_thread_name(job.test->name);
                 GivenUp sink{shared, self, job.index};
-                result = run_test(*job.test, shared->flags, &sink);
+                result = run_test(*job.test, shared->flags, &sink, job.spill);
             } else {
-                result = run_test(*job.test, shared->flags);
+                result = run_test(*job.test, shared->flags, nullptr, job.spill);
             }
             now = Clock::now();
             lock = lock_soon(shared->mutex);

@@ -16,6 +16,8 @@ namespace verdict {
 struct Job {
     std::size_t index = 0;
     const TestDescriptor* test = nullptr;
+    // Hears of every write into the test's captured output; it outlives the test.
+    CaptureSpill* spill = nullptr;
 };
 
 // What the run does between two tests. The pool calls it under one lock,
