@@ -18,12 +18,6 @@ int twice(int weight) {
     return 2 * weight;
 }
 
-// Throws for a shelf the depot does not have.
-int shelf_weight(int shelf) {
-    if (shelf > 3) throw std::out_of_range("no shelf " + std::to_string(shelf));
-    return 10 * shelf;
-}
-
 // A library function that a test is named after, brought in by a using-directive.
 template <class T>
 T weigh(T grams) {
@@ -42,11 +36,7 @@ VERDICT_TEST(weigh) {
 // Commas inside braces reach every check as written.
 struct Shelf {
     std::vector<int> weights;
-    // Its own text, which does not depend on the standard library's.
-    [[nodiscard]] int at(std::size_t index) const {
-        if (index >= weights.size()) throw std::out_of_range("no weight " + std::to_string(index));
-        return weights[index];
-    }
+    [[nodiscard]] int at(std::size_t index) const { return weights.at(index); }
 };
 
 VERDICT_TEST(braces_in_every_check) {
@@ -57,7 +47,9 @@ VERDICT_TEST(braces_in_every_check) {
     VERDICT_CHECK_FALSE(std::vector<int>{1, 2}.empty());
     VERDICT_CHECK_NEAR(Shelf{{1, 2}}.at(0) * 1.0, 1.0, 1e-9);
     VERDICT_CHECK_THROWS(Shelf{{1, 2}}.at(5), std::out_of_range);
-    VERDICT_CHECK_THROWS_WITH(Shelf{{1, 2, 3}}.at(3), std::out_of_range, "no weight 3");
+    // A text of the suite's own: vector::at words its text as each library does.
+    VERDICT_CHECK_THROWS_WITH(throw std::out_of_range(std::string{"no weight 3", 11}),
+                              std::out_of_range, "no weight 3");
     VERDICT_CHECK_NO_THROW(Shelf{{1, 2}}.at(1));
     VERDICT_CHECK_THROWS_ANY(Shelf{{1, 2}}.at(9));
     VERDICT_CHECK_THAT(std::string{"a", 1}, verdict::contains("a"));
@@ -102,6 +94,12 @@ VERDICT_TEST(condition_false) {
 
 VERDICT_TEST(escaping_exception) {
     throw std::runtime_error("carrier unreachable");
+}
+
+// Throws for a shelf the depot does not have, with a text of its own.
+int shelf_weight(int shelf) {
+    if (shelf > 3) throw std::out_of_range("no shelf " + std::to_string(shelf));
+    return 10 * shelf;
 }
 
 VERDICT_TEST(exception_inside_check) {
