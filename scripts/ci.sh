@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What CI runs after the test suite (scripts/test.sh): the whole suite under
 # the address and the thread sanitizer (scripts/sanitize.sh), each fuzz
-# target for a bounded time, and a sharded Bazel test run offline. Every
-# stage runs even when one before it failed; the status tells of all.
+# target for a bounded time, a sharded Bazel test run offline, and the whole
+# suite with clang 16 on libc++ 16 (scripts/libcxx.sh), whose integration
+# executable must write what the g++ one writes (scripts/same-output.sh).
+# Every stage runs even when one before it failed; the status tells of all.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh ci || exit 1
@@ -37,10 +39,20 @@ bazel_shards() {
         tests/adoption/bazel/bazel_shards.sh build/tests/adoption/shard_suite
 }
 
+# The whole suite on libc++, and its integration executable against the g++
+# one from the main build (made here when ci.sh runs on its own).
+libcxx() {
+    ./scripts/libcxx.sh &&
+        cmake --preset default >/dev/null &&
+        cmake --build --preset default --target dashboard_edit_integration_tests &&
+        ./scripts/same-output.sh
+}
+
 stage "address sanitizer" ./scripts/sanitize.sh address
 stage "thread sanitizer" ./scripts/sanitize.sh thread
 stage "fuzz targets" fuzz
 stage "sharded Bazel run" bazel_shards
+stage "clang 16 on libc++" libcxx
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "== ci: failed: ${failed[*]}" >&2
