@@ -39,13 +39,17 @@ bazel_shards() {
         tests/adoption/bazel/bazel_shards.sh build/tests/adoption/shard_suite
 }
 
-# The whole suite on libc++, and its integration executable against the g++
-# one from the main build (made here when ci.sh runs on its own).
+# The whole suite on libc++, and its integration executable, and a broken
+# copy whose two tests fail, against the g++ ones from the main build (made
+# here when ci.sh runs on its own).
 libcxx() {
+    local failing=tests/e2e/mutant_both_fail
     ./scripts/libcxx.sh &&
         cmake --preset default >/dev/null &&
-        cmake --build --preset default --target dashboard_edit_integration_tests &&
-        ./scripts/same-output.sh
+        cmake --build --preset default --target dashboard_edit_integration_tests \
+            "$(basename $failing)" &&
+        ./scripts/same-output.sh &&
+        ./scripts/same-output.sh "build/$failing" "build-libcxx/$failing"
 }
 
 stage "address sanitizer" ./scripts/sanitize.sh address

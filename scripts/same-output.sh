@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs two builds of the integration executable on one table of runs (help,
 # listing, each format, a rejected option, a shuffle) and fails unless both
-# write the same bytes and end with the same status; times are masked, and
-# nothing else. By default the g++ build (build/) against the libc++ one
+# write the same bytes and end with the same status; times and thread ids
+# are masked, and nothing else. By default the g++ build (build/) against the libc++ one
 # (build-libcxx/), both built already:
 #   scripts/same-output.sh [FIRST_EXECUTABLE SECOND_EXECUTABLE]
 set -uo pipefail
@@ -28,9 +28,10 @@ runs=(
     "--test-threads 1 -Z unstable-options --shuffle-seed 7"
 )
 
-# Times, and the JUnit file's timestamp, differ from run to run.
+# Times, the JUnit file's timestamp and thread ids differ from run to run.
 mask() {
     sed -E -e 's/[0-9]+\.[0-9]+s\b/TIME/g' \
+        -e "s/' \([0-9]+\) panicked at /' (ID) panicked at /g" \
         -e 's/"exec_time": [0-9.e+-]+/"exec_time": TIME/g' \
         -e 's/(time|timestamp)="[^"]*"/\1="TIME"/g'
 }
