@@ -148,6 +148,15 @@ VERDICT_TEST(hangs) {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+// Gives the bystander, when it runs in this worker, a second to start: on a
+// busy machine, more steps of sleep than that add up to the timeout.
+void wait_for_the_bystander() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!bystander_running && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // Runs beside crashes_beside_a_bystander; passes when run alone or again.
 VERDICT_TEST(bystander) {
     bystander_running = true;
@@ -155,16 +164,12 @@ VERDICT_TEST(bystander) {
 }
 
 VERDICT_TEST(crashes_beside_a_bystander) {
-    for (int i = 0; i < 200 && !bystander_running; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wait_for_the_bystander();
     ::raise(SIGSEGV);
 }
 
 VERDICT_TEST(crashes_on_its_thread_beside_a_bystander) {
-    for (int i = 0; i < 200 && !bystander_running; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wait_for_the_bystander();
     verdict::thread([] { ::raise(SIGSEGV); }).join();
 }
 
@@ -216,9 +221,7 @@ VERDICT_TEST(cuts_its_wire) {
 }
 
 VERDICT_TEST(cuts_its_wire_beside_a_bystander) {
-    for (int i = 0; i < 200 && !bystander_running; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wait_for_the_bystander();
     cut_the_wire();
 }
 

@@ -85,9 +85,13 @@ ProcessOptions suite_options(const ScratchDir& scratch, bool isolated) {
     // status of its own: the runner's handlers alone speak here.
     const std::string handlers =
         "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+    // A test that ends its process (_exit) leaves the threads of the pool
+    // that are through unjoined: no leak, as the process ends with them.
+    for (const auto& [name, more] :
+         {std::pair{"ASAN_OPTIONS", handlers},
+          std::pair{"TSAN_OPTIONS", handlers + ":report_thread_leaks=0"}}) {
         const char* current = std::getenv(name);
-        options.env[name] = current == nullptr ? handlers : std::string(current) + ":" + handlers;
+        options.env[name] = current == nullptr ? more : std::string(current) + ":" + more;
     }
     options.env["VERDICT_UNSTABLE"] = "1";
     options.env["VERDICT_ISOLATE"] = isolated ? "1" : "0";
@@ -175,8 +179,8 @@ void expect_results(const Report& report, const std::vector<Expected>& expected)
 }
 
 // The timeout of the run of every test: long enough for the slowest test
-// that does not hang, under the thread sanitizer on a busy machine too.
-#if defined(__SANITIZE_THREAD__)
+// that does not hang, under a sanitizer on a busy machine too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const std::string every_test_timeout = "15";
 #else
 const std::string every_test_timeout = "3";
@@ -348,9 +352,9 @@ TEST(Isolation, TestsBesideAWorkersEndRunAgainAndSaySo) {
 TEST(Isolation, MuchOutputCrossesInTimeAndACrashAfterItIsChargedWithItsSignal) {
     const ScratchDir scratch;
     ProcessOptions options = suite_options(scratch, true);
-#if defined(__SANITIZE_THREAD__)
-    // The thread sanitizer watches every byte copied: ten megabytes take
-    // seconds on a busy machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer watches every byte copied: ten megabytes take seconds on
+    // a busy machine.
     options.env["VERDICT_TEST_TIMEOUT"] = "30";
 #else
     options.env["VERDICT_TEST_TIMEOUT"] = "3";

@@ -9,8 +9,9 @@ void SlowTests::started(std::size_t test, Clock::time_point at) {
 }
 
 void SlowTests::finished(std::size_t test) {
-    const auto found = std::find_if(watched_.begin(), watched_.end(),
-                                    [test](const Watched& watched) { return watched.test == test; });
+    const auto found =
+        std::find_if(watched_.begin(), watched_.end(),
+                     [test](const Watched& watched) { return watched.test == test; });
     if (found != watched_.end()) watched_.erase(found);
 }
 

@@ -14,8 +14,7 @@ class SlowTests {
   public:
     using Clock = std::chrono::steady_clock;
 
-    SlowTests(Clock::duration after, std::size_t threads)
-        : after_(after), watching_(threads > 1) {}
+    SlowTests(Clock::duration after, std::size_t threads) : after_(after), watching_(threads > 1) {}
 
     [[nodiscard]] bool watching() const { return watching_; }
     [[nodiscard]] Clock::duration after() const { return after_; }
