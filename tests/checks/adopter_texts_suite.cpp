@@ -47,9 +47,9 @@ VERDICT_TEST(braces_in_every_check) {
     VERDICT_CHECK_FALSE(std::vector<int>{1, 2}.empty());
     VERDICT_CHECK_NEAR(Shelf{{1, 2}}.at(0) * 1.0, 1.0, 1e-9);
     VERDICT_CHECK_THROWS(Shelf{{1, 2}}.at(5), std::out_of_range);
-    VERDICT_CHECK_THROWS_WITH(Shelf{{1, 2, 3}}.at(3), std::out_of_range,
-                              "vector::_M_range_check: __n (which is 3) >= this->size() (which "
-                              "is 3)");
+    // A text of the suite's own: vector::at words its text as each library does.
+    VERDICT_CHECK_THROWS_WITH(throw std::out_of_range(std::string{"no weight 3", 11}),
+                              std::out_of_range, "no weight 3");
     VERDICT_CHECK_NO_THROW(Shelf{{1, 2}}.at(1));
     VERDICT_CHECK_THROWS_ANY(Shelf{{1, 2}}.at(9));
     VERDICT_CHECK_THAT(std::string{"a", 1}, verdict::contains("a"));
@@ -96,7 +96,12 @@ VERDICT_TEST(escaping_exception) {
     throw std::runtime_error("carrier unreachable");
 }
 
+// Throws for a shelf the depot does not have, with a text of its own.
+int shelf_weight(int shelf) {
+    if (shelf > 3) throw std::out_of_range("no shelf " + std::to_string(shelf));
+    return 10 * shelf;
+}
+
 VERDICT_TEST(exception_inside_check) {
-    const std::optional<int> none;
-    VERDICT_CHECK(none.value() == 1);
+    VERDICT_CHECK(shelf_weight(7) == 70);
 }

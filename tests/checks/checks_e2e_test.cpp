@@ -518,10 +518,9 @@ TEST(Ports, NewChecksShowBothValuesAndWhatWasThrown) {
            "assertion `left == right within 4 ULPs` failed\n    left: 1.0\n   right: "
            "1.0000001\ndistance: 450359963 ULPs"}}},
         {"unprintable_values_fails",
-         {{"iterators",
-           "assertion failed: stock.begin() == stock.end()\n  left: <no printed form: "
-           "__gnu_cxx::__normal_iterator<const int*, std::vector<int> >>\n right: <no printed "
-           "form: __gnu_cxx::__normal_iterator<const int*, std::vector<int> >>"}}},
+         {{"unprintable",
+           "assertion failed: first == ports::Pallet{2}\n  left: <no printed form: "
+           "ports::Pallet>\n right: <no printed form: ports::Pallet>"}}},
     };
     for (const Case& c : cases) {
         std::string output;

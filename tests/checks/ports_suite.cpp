@@ -15,6 +15,16 @@
 #include "verdict/test.hpp"
 #include "verdict/typed.hpp"
 
+namespace ports {
+
+// Compared, but with no printed form; named alike by every compiler.
+struct Pallet {
+    int number;
+    bool operator==(const Pallet&) const = default;
+};
+
+}  // namespace ports
+
 namespace {
 
 // A plain test.
@@ -266,6 +276,6 @@ VERDICT_TEST(float_checks_fails) {
 }
 
 VERDICT_TEST(unprintable_values_fails) {
-    const std::vector<int> stock = {3, 4};
-    VERDICT_CHECK(stock.begin() == stock.end());  // @iterators
+    const ports::Pallet first{1};
+    VERDICT_CHECK(first == ports::Pallet{2});  // @unprintable
 }

@@ -81,18 +81,22 @@ void fail_with(Then then, SourcePosition where, std::string_view message);
                              Shown difference, Shown tolerance);
 
 // A call of a lambda through a plain function, so that the code which
-// catches what it throws is compiled once in the library.
+// catches what it throws is compiled once in the library. `inner` is where
+// the compiler places a check written inside the expression: its start with
+// g++, the end of the enclosing check's arguments with clang, which its
+// report then replaces by the enclosing check's own position.
 struct Evaluation {
     void (*evaluate)(void* context);
     void* context;
+    SourcePosition inner;
 };
 
 // `function` lives to the end of the check's full expression, and so long
 // is the result used.
 template <class F>
-[[nodiscard]] Evaluation evaluation(F&& function) {
+[[nodiscard]] Evaluation evaluation(F&& function, SourcePosition inner) {
     using Function = std::remove_reference_t<F>;
-    return {[](void* context) { (*static_cast<Function*>(context))(); }, &function};
+    return {[](void* context) { (*static_cast<Function*>(context))(); }, &function, inner};
 }
 
 // How the expression of a throws check ended.
@@ -308,6 +312,37 @@ T& require(SourcePosition where, T* pointer) {
     return *pointer;
 }
 
+namespace detail {
+
+// A check entered at its position: called with its arguments, which are
+// evaluated after the call that entered it, it runs `Check` and leaves.
+template <class Check>
+struct Entered {
+    SourcePosition where;
+
+    template <class... Arguments>
+    void operator()(Texts texts, const Arguments&... arguments) const {
+        Check::run(where, texts, arguments...);
+        leave_check();
+    }
+};
+
+template <class Check>
+[[nodiscard]] Entered<Check> enter(SourcePosition where, const char* text) noexcept {
+    enter_check(where, text);
+    return {where};
+}
+
+template <Then then, Relation relation>
+struct RelationCheck {
+    template <class... Arguments>
+    static void run(SourcePosition where, Texts texts, const Arguments&... arguments) {
+        check_relation<then, relation>(where, texts, arguments...);
+    }
+};
+
+}  // namespace detail
+
 }  // namespace verdict
 
 #include "verdict/decompose.hpp"
@@ -320,53 +355,51 @@ T& require(SourcePosition where, T* pointer) {
 #define VERDICT_DETAIL_STOP ::verdict::Then::StopWithoutUnwinding
 #endif
 
-// The check's own text, for an exception that escapes its arguments; the
-// check itself follows, then VERDICT_DETAIL_LEAVE.
-#define VERDICT_DETAIL_SITE(macro, ...) \
-    ::verdict::detail::enter_check(VERDICT_HERE, #macro "(" #__VA_ARGS__ ")")
-#define VERDICT_DETAIL_LEAVE ::verdict::detail::leave_check()
+// A check that names its own text for an exception escaping its arguments:
+// it is entered at the macro's name, before the arguments that the detail
+// macro named last takes are evaluated (the call it expands to comes after
+// the one that enters). `...` is the check's type (see detail::Entered).
+#define VERDICT_DETAIL_ENTER(macro_text, ...) \
+    ::verdict::detail::enter<__VA_ARGS__>(VERDICT_HERE, macro_text
+#define VERDICT_DETAIL_CHECKED(...) \
+    "(" #__VA_ARGS__ ")")(::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__)
+#define VERDICT_DETAIL_RELATION(macro_text, then, relation)                                     \
+    VERDICT_DETAIL_ENTER(macro_text,                                                            \
+                         ::verdict::detail::RelationCheck<then, ::verdict::Relation::relation>) \
+    VERDICT_DETAIL_CHECKED
 
 // VERDICT_CHECK_EQ(left, right) or VERDICT_CHECK_EQ(left, right, "message")
-#define VERDICT_DETAIL_RELATION(then, relation, macro, ...)                  \
-    (VERDICT_DETAIL_SITE(macro, __VA_ARGS__),                                \
-     ::verdict::check_relation<then, ::verdict::Relation::relation>(         \
-         VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__), \
-     VERDICT_DETAIL_LEAVE)
-#define VERDICT_CHECK_EQ(...) \
-    VERDICT_DETAIL_RELATION(VERDICT_DETAIL_STOP, Equal, VERDICT_CHECK_EQ, __VA_ARGS__)
-#define VERDICT_CHECK_NE(...) \
-    VERDICT_DETAIL_RELATION(VERDICT_DETAIL_STOP, NotEqual, VERDICT_CHECK_NE, __VA_ARGS__)
+#define VERDICT_CHECK_EQ VERDICT_DETAIL_RELATION("VERDICT_CHECK_EQ", VERDICT_DETAIL_STOP, Equal)
+#define VERDICT_CHECK_NE VERDICT_DETAIL_RELATION("VERDICT_CHECK_NE", VERDICT_DETAIL_STOP, NotEqual)
 // VERDICT_CHECK(condition) or VERDICT_CHECK(condition, "message"): without a
 // message the failure text is "assertion failed: " and the condition's text.
 // A comparison shows its two sides under that text.
-#define VERDICT_CHECK(...) \
-    VERDICT_DETAIL_CONDITION(VERDICT_DETAIL_STOP, true, VERDICT_CHECK, __VA_ARGS__)
+#define VERDICT_CHECK VERDICT_DETAIL_CONDITION("VERDICT_CHECK", VERDICT_DETAIL_STOP, true)
 // VERDICT_CHECK_FALSE(condition[, "message"]): the condition does not hold.
-#define VERDICT_CHECK_FALSE(...) \
-    VERDICT_DETAIL_CONDITION(VERDICT_DETAIL_STOP, false, VERDICT_CHECK_FALSE, __VA_ARGS__)
+#define VERDICT_CHECK_FALSE \
+    VERDICT_DETAIL_CONDITION("VERDICT_CHECK_FALSE", VERDICT_DETAIL_STOP, false)
 // The same checks going on after a failure: the test fails at its end.
-#define VERDICT_EXPECT_EQ(...) \
-    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, Equal, VERDICT_EXPECT_EQ, __VA_ARGS__)
-#define VERDICT_EXPECT_NE(...) \
-    VERDICT_DETAIL_RELATION(::verdict::Then::GoOn, NotEqual, VERDICT_EXPECT_NE, __VA_ARGS__)
-#define VERDICT_EXPECT(...) \
-    VERDICT_DETAIL_CONDITION(::verdict::Then::GoOn, true, VERDICT_EXPECT, __VA_ARGS__)
-#define VERDICT_EXPECT_FALSE(...) \
-    VERDICT_DETAIL_CONDITION(::verdict::Then::GoOn, false, VERDICT_EXPECT_FALSE, __VA_ARGS__)
+#define VERDICT_EXPECT_EQ VERDICT_DETAIL_RELATION("VERDICT_EXPECT_EQ", ::verdict::Then::GoOn, Equal)
+#define VERDICT_EXPECT_NE \
+    VERDICT_DETAIL_RELATION("VERDICT_EXPECT_NE", ::verdict::Then::GoOn, NotEqual)
+#define VERDICT_EXPECT VERDICT_DETAIL_CONDITION("VERDICT_EXPECT", ::verdict::Then::GoOn, true)
+#define VERDICT_EXPECT_FALSE \
+    VERDICT_DETAIL_CONDITION("VERDICT_EXPECT_FALSE", ::verdict::Then::GoOn, false)
+// The rest of a call whose position the macro before it gave.
+#define VERDICT_DETAIL_REST(...) __VA_ARGS__)
 // VERDICT_CHECK_NEAR(left, right, tolerance): |left - right| <= tolerance.
-#define VERDICT_CHECK_NEAR(...) \
-    ::verdict::check_near<VERDICT_DETAIL_STOP>(VERDICT_HERE, __VA_ARGS__)
-#define VERDICT_EXPECT_NEAR(...) \
-    ::verdict::check_near<::verdict::Then::GoOn>(VERDICT_HERE, __VA_ARGS__)
+#define VERDICT_CHECK_NEAR \
+    ::verdict::check_near<VERDICT_DETAIL_STOP>(VERDICT_HERE, VERDICT_DETAIL_REST
+#define VERDICT_EXPECT_NEAR \
+    ::verdict::check_near<::verdict::Then::GoOn>(VERDICT_HERE, VERDICT_DETAIL_REST
 #if defined(__cpp_exceptions)
 // VERDICT_CHECK_THROWS(expression, Type): evaluating it throws a Type;
 // VERDICT_CHECK_THROWS_WITH(expression, Type, "text") also checks what().
 // The expression becomes a lambda the library calls, so that catching is
 // compiled once there and once for each Type, never for each check.
-#define VERDICT_DETAIL_THROWS(then, Type, what, ...)                            \
-    ::verdict::detail::check_thrown(                                            \
-        then, VERDICT_HERE, #__VA_ARGS__, #Type,                                \
-        ::verdict::detail::evaluation([&] { static_cast<void>(__VA_ARGS__); }), \
+#define VERDICT_DETAIL_THROWS(Type, what, ...)                                                \
+    #__VA_ARGS__, #Type,                                                        \
+        ::verdict::detail::evaluation([&] { static_cast<void>(__VA_ARGS__); }, VERDICT_HERE), \
         &::verdict::detail::classify_current<Type> what)
 // The Type and text come last, after an expression that may hold commas
 // inside braces: the arguments are counted (up to eight) to find them.
@@ -374,49 +407,50 @@ T& require(SourcePosition where, T* pointer) {
 #define VERDICT_DETAIL_COUNT(...) VERDICT_DETAIL_NTH(__VA_ARGS__, 8, 7, 6, 5, 4, 3, 2, 1, 0)
 #define VERDICT_DETAIL_GLUE(a, b) a##b
 #define VERDICT_DETAIL_PICK(prefix, n) VERDICT_DETAIL_GLUE(prefix, n)
-#define VERDICT_DETAIL_TYPE_LAST2(then, a1, a2) VERDICT_DETAIL_THROWS(then, a2, , a1)
-#define VERDICT_DETAIL_TYPE_LAST3(then, a1, a2, a3) VERDICT_DETAIL_THROWS(then, a3, , a1, a2)
-#define VERDICT_DETAIL_TYPE_LAST4(then, a1, a2, a3, a4) \
-    VERDICT_DETAIL_THROWS(then, a4, , a1, a2, a3)
-#define VERDICT_DETAIL_TYPE_LAST5(then, a1, a2, a3, a4, a5) \
-    VERDICT_DETAIL_THROWS(then, a5, , a1, a2, a3, a4)
-#define VERDICT_DETAIL_TYPE_LAST6(then, a1, a2, a3, a4, a5, a6) \
-    VERDICT_DETAIL_THROWS(then, a6, , a1, a2, a3, a4, a5)
-#define VERDICT_DETAIL_TYPE_LAST7(then, a1, a2, a3, a4, a5, a6, a7) \
-    VERDICT_DETAIL_THROWS(then, a7, , a1, a2, a3, a4, a5, a6)
-#define VERDICT_DETAIL_TYPE_LAST8(then, a1, a2, a3, a4, a5, a6, a7, a8) \
-    VERDICT_DETAIL_THROWS(then, a8, , a1, a2, a3, a4, a5, a6, a7)
-#define VERDICT_DETAIL_TEXT_LAST3(then, a1, a2, a3) \
-    VERDICT_DETAIL_THROWS(then, a2, VERDICT_DETAIL_WITH(a3), a1)
-#define VERDICT_DETAIL_TEXT_LAST4(then, a1, a2, a3, a4) \
-    VERDICT_DETAIL_THROWS(then, a3, VERDICT_DETAIL_WITH(a4), a1, a2)
-#define VERDICT_DETAIL_TEXT_LAST5(then, a1, a2, a3, a4, a5) \
-    VERDICT_DETAIL_THROWS(then, a4, VERDICT_DETAIL_WITH(a5), a1, a2, a3)
-#define VERDICT_DETAIL_TEXT_LAST6(then, a1, a2, a3, a4, a5, a6) \
-    VERDICT_DETAIL_THROWS(then, a5, VERDICT_DETAIL_WITH(a6), a1, a2, a3, a4)
-#define VERDICT_DETAIL_TEXT_LAST7(then, a1, a2, a3, a4, a5, a6, a7) \
-    VERDICT_DETAIL_THROWS(then, a6, VERDICT_DETAIL_WITH(a7), a1, a2, a3, a4, a5)
-#define VERDICT_DETAIL_TEXT_LAST8(then, a1, a2, a3, a4, a5, a6, a7, a8) \
-    VERDICT_DETAIL_THROWS(then, a7, VERDICT_DETAIL_WITH(a8), a1, a2, a3, a4, a5, a6)
+#define VERDICT_DETAIL_TYPE_LAST2(a1, a2) VERDICT_DETAIL_THROWS(a2, , a1)
+#define VERDICT_DETAIL_TYPE_LAST3(a1, a2, a3) VERDICT_DETAIL_THROWS(a3, , a1, a2)
+#define VERDICT_DETAIL_TYPE_LAST4(a1, a2, a3, a4) VERDICT_DETAIL_THROWS(a4, , a1, a2, a3)
+#define VERDICT_DETAIL_TYPE_LAST5(a1, a2, a3, a4, a5) VERDICT_DETAIL_THROWS(a5, , a1, a2, a3, a4)
+#define VERDICT_DETAIL_TYPE_LAST6(a1, a2, a3, a4, a5, a6) \
+    VERDICT_DETAIL_THROWS(a6, , a1, a2, a3, a4, a5)
+#define VERDICT_DETAIL_TYPE_LAST7(a1, a2, a3, a4, a5, a6, a7) \
+    VERDICT_DETAIL_THROWS(a7, , a1, a2, a3, a4, a5, a6)
+#define VERDICT_DETAIL_TYPE_LAST8(a1, a2, a3, a4, a5, a6, a7, a8) \
+    VERDICT_DETAIL_THROWS(a8, , a1, a2, a3, a4, a5, a6, a7)
+#define VERDICT_DETAIL_TEXT_LAST3(a1, a2, a3) VERDICT_DETAIL_THROWS(a2, VERDICT_DETAIL_WITH(a3), a1)
+#define VERDICT_DETAIL_TEXT_LAST4(a1, a2, a3, a4) \
+    VERDICT_DETAIL_THROWS(a3, VERDICT_DETAIL_WITH(a4), a1, a2)
+#define VERDICT_DETAIL_TEXT_LAST5(a1, a2, a3, a4, a5) \
+    VERDICT_DETAIL_THROWS(a4, VERDICT_DETAIL_WITH(a5), a1, a2, a3)
+#define VERDICT_DETAIL_TEXT_LAST6(a1, a2, a3, a4, a5, a6) \
+    VERDICT_DETAIL_THROWS(a5, VERDICT_DETAIL_WITH(a6), a1, a2, a3, a4)
+#define VERDICT_DETAIL_TEXT_LAST7(a1, a2, a3, a4, a5, a6, a7) \
+    VERDICT_DETAIL_THROWS(a6, VERDICT_DETAIL_WITH(a7), a1, a2, a3, a4, a5)
+#define VERDICT_DETAIL_TEXT_LAST8(a1, a2, a3, a4, a5, a6, a7, a8) \
+    VERDICT_DETAIL_THROWS(a7, VERDICT_DETAIL_WITH(a8), a1, a2, a3, a4, a5, a6)
 #define VERDICT_DETAIL_WITH(text) , text
-#define VERDICT_CHECK_THROWS(...)                                                    \
-    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TYPE_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
-    (::verdict::Then::Stop, __VA_ARGS__)
-#define VERDICT_EXPECT_THROWS(...)                                                   \
-    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TYPE_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
-    (::verdict::Then::GoOn, __VA_ARGS__)
-#define VERDICT_CHECK_THROWS_WITH(...)                                               \
-    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TEXT_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
-    (::verdict::Then::Stop, __VA_ARGS__)
-#define VERDICT_EXPECT_THROWS_WITH(...)                                              \
-    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TEXT_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__)) \
-    (::verdict::Then::GoOn, __VA_ARGS__)
+#define VERDICT_DETAIL_TYPE_LAST(...) \
+    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TYPE_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__))(__VA_ARGS__)
+#define VERDICT_DETAIL_TEXT_LAST(...) \
+    VERDICT_DETAIL_PICK(VERDICT_DETAIL_TEXT_LAST, VERDICT_DETAIL_COUNT(__VA_ARGS__))(__VA_ARGS__)
+#define VERDICT_DETAIL_THROWN(then) ::verdict::detail::check_thrown(then, VERDICT_HERE,
+#define VERDICT_CHECK_THROWS VERDICT_DETAIL_THROWN(::verdict::Then::Stop) VERDICT_DETAIL_TYPE_LAST
+#define VERDICT_EXPECT_THROWS VERDICT_DETAIL_THROWN(::verdict::Then::GoOn) VERDICT_DETAIL_TYPE_LAST
+#define VERDICT_CHECK_THROWS_WITH \
+    VERDICT_DETAIL_THROWN(::verdict::Then::Stop) VERDICT_DETAIL_TEXT_LAST
+#define VERDICT_EXPECT_THROWS_WITH \
+    VERDICT_DETAIL_THROWN(::verdict::Then::GoOn) VERDICT_DETAIL_TEXT_LAST
 #endif
+// One argument, commas and all, closing a call.
+#define VERDICT_DETAIL_LAST_ARGUMENT(...) (__VA_ARGS__))
 // VERDICT_REQUIRE(optional_or_pointer): the value, or the end of the test here.
-#define VERDICT_REQUIRE(...) ::verdict::require<VERDICT_DETAIL_STOP>(VERDICT_HERE, (__VA_ARGS__))
+#define VERDICT_REQUIRE \
+    ::verdict::require<VERDICT_DETAIL_STOP>(VERDICT_HERE, VERDICT_DETAIL_LAST_ARGUMENT
 // VERDICT_FAIL("message"): ends the test here.
-#define VERDICT_FAIL(...) ::verdict::detail::stop(VERDICT_DETAIL_STOP, VERDICT_HERE, (__VA_ARGS__))
+#define VERDICT_FAIL \
+    ::verdict::detail::stop(VERDICT_DETAIL_STOP, VERDICT_HERE, VERDICT_DETAIL_LAST_ARGUMENT
 // VERDICT_SKIP("reason"): ends the test here as ignored, with that reason.
-#define VERDICT_SKIP(...) ::verdict::detail::skip(VERDICT_DETAIL_STOP, VERDICT_HERE, (__VA_ARGS__))
+#define VERDICT_SKIP \
+    ::verdict::detail::skip(VERDICT_DETAIL_STOP, VERDICT_HERE, VERDICT_DETAIL_LAST_ARGUMENT
 
 #endif  // VERDICT_CXX20

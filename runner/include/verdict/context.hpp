@@ -57,8 +57,10 @@ template <class... T>
 #define VERDICT_DETAIL_JOIN(a, b) VERDICT_DETAIL_JOIN2(a, b)
 #define VERDICT_DETAIL_CONTEXT(text) \
     const ::verdict::ScopedContext VERDICT_DETAIL_JOIN(verdict_context_, __LINE__)(text)
-#define VERDICT_SCOPED_TRACE(...) \
-    VERDICT_DETAIL_CONTEXT(::verdict::detail::trace_text(VERDICT_HERE, (__VA_ARGS__)))
+#define VERDICT_DETAIL_TRACED(...) (__VA_ARGS__)))
+#define VERDICT_SCOPED_TRACE                                                        \
+    const ::verdict::ScopedContext VERDICT_DETAIL_JOIN(verdict_context_, __LINE__)( \
+        ::verdict::detail::trace_text(VERDICT_HERE, VERDICT_DETAIL_TRACED
 #define VERDICT_INFO(...) VERDICT_DETAIL_CONTEXT(std::string(__VA_ARGS__))
 #define VERDICT_CAPTURE(...) \
     VERDICT_DETAIL_CONTEXT(::verdict::detail::captured(#__VA_ARGS__, __VA_ARGS__))

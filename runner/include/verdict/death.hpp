@@ -33,8 +33,7 @@ void check_death_of(SourcePosition where, std::string_view statement, F&& run,
 
 }  // namespace verdict::detail
 
-#define VERDICT_CHECK_DEATH(statement, ...)                     \
-    ::verdict::detail::check_death_of(VERDICT_HERE, #statement, \
-                                      [&] { statement; } __VA_OPT__(, ) __VA_ARGS__)
+#define VERDICT_DETAIL_DEATH(statement, ...) #statement, [&] { statement; } __VA_OPT__(, ) __VA_ARGS__)
+#define VERDICT_CHECK_DEATH ::verdict::detail::check_death_of(VERDICT_HERE, VERDICT_DETAIL_DEATH
 
 #endif  // VERDICT_CXX20

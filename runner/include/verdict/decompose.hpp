@@ -143,15 +143,28 @@ void check_that(SourcePosition where, detail::Texts texts, const T& value,
         detail::fail_truth(then, where, texts, expected, message);
 }
 
+namespace detail {
+
+template <Then then, bool expected>
+struct TruthCheck {
+    template <class... Arguments>
+    static void run(SourcePosition where, Texts texts, const Arguments&... arguments) {
+        check_that<then, expected>(where, texts, arguments...);
+    }
+};
+
+}  // namespace detail
+
 }  // namespace verdict
 
 // The condition is taken apart whether or not a message follows it; the
 // arguments stay together, so a comma inside braces reaches the compiler as
 // written.
-#define VERDICT_DETAIL_CONDITION(then, expected, macro, ...)                                     \
-    (VERDICT_DETAIL_SITE(macro, __VA_ARGS__),                                                    \
-     ::verdict::check_that<then, expected>(VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, \
-                                           ::verdict::detail::Decomposer{} <=> __VA_ARGS__),     \
-     VERDICT_DETAIL_LEAVE)
+#define VERDICT_DETAIL_DECOMPOSED(...)                            \
+    "(" #__VA_ARGS__ ")")(::verdict::detail::Texts{#__VA_ARGS__}, \
+                          ::verdict::detail::Decomposer{} <=> __VA_ARGS__)
+#define VERDICT_DETAIL_CONDITION(macro_text, then, expected)                        \
+    VERDICT_DETAIL_ENTER(macro_text, ::verdict::detail::TruthCheck<then, expected>) \
+    VERDICT_DETAIL_DECOMPOSED
 
 #endif  // VERDICT_CXX20

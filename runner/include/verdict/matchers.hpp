@@ -55,17 +55,26 @@ void check_text(SourcePosition where, detail::Texts texts, std::string_view text
     if (!detail::text_matches(text, matcher)) detail::fail_match(then, where, texts, text, matcher);
 }
 
+namespace detail {
+
+template <Then then>
+struct TextCheck {
+    static void run(SourcePosition where, Texts texts, std::string_view text,
+                    const TextMatcher& matcher) {
+        check_text<then>(where, texts, text, matcher);
+    }
+};
+
+}  // namespace detail
+
 }  // namespace verdict
 
-#define VERDICT_CHECK_THAT(...)                                              \
-    (VERDICT_DETAIL_SITE(VERDICT_CHECK_THAT, __VA_ARGS__),                   \
-     ::verdict::check_text<VERDICT_DETAIL_STOP>(                             \
-         VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__), \
-     VERDICT_DETAIL_LEAVE)
-#define VERDICT_EXPECT_THAT(...)                                             \
-    (VERDICT_DETAIL_SITE(VERDICT_EXPECT_THAT, __VA_ARGS__),                  \
-     ::verdict::check_text<::verdict::Then::GoOn>(                           \
-         VERDICT_HERE, ::verdict::detail::Texts{#__VA_ARGS__}, __VA_ARGS__), \
-     VERDICT_DETAIL_LEAVE)
+#define VERDICT_CHECK_THAT                                                                        \
+    VERDICT_DETAIL_ENTER("VERDICT_CHECK_THAT", ::verdict::detail::TextCheck<VERDICT_DETAIL_STOP>) \
+    VERDICT_DETAIL_CHECKED
+#define VERDICT_EXPECT_THAT                                                   \
+    VERDICT_DETAIL_ENTER("VERDICT_EXPECT_THAT",                               \
+                         ::verdict::detail::TextCheck<::verdict::Then::GoOn>) \
+    VERDICT_DETAIL_CHECKED
 
 #endif  // VERDICT_CXX20

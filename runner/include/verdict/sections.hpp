@@ -32,7 +32,7 @@ namespace verdict::detail {
 // of its scope.
 class Section {
   public:
-    Section(std::string_view name, SourcePosition where);
+    Section(SourcePosition where, std::string_view name);
     ~Section();
     Section(const Section&) = delete;
     Section& operator=(const Section&) = delete;
@@ -51,8 +51,11 @@ class Section {
 
 // Each section's guard has a name of its own, so a nested one shadows nothing.
 #define VERDICT_DETAIL_SECTION_NAME(line) verdict_section_##line
-#define VERDICT_DETAIL_SECTION(name, line) \
-    if (const ::verdict::detail::Section VERDICT_DETAIL_SECTION_NAME(line){(name), VERDICT_HERE})
-#define VERDICT_SECTION(name) VERDICT_DETAIL_SECTION(name, __LINE__)
+#define VERDICT_DETAIL_SECTION(line) \
+    if (const ::verdict::detail::Section VERDICT_DETAIL_SECTION_NAME(line){VERDICT_HERE, VERDICT_DETAIL_NAMED
+#define VERDICT_DETAIL_NAMED(name) \
+    (name)                         \
+    })
+#define VERDICT_SECTION VERDICT_DETAIL_SECTION(__LINE__)
 
 #endif  // VERDICT_CXX20

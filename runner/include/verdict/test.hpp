@@ -154,18 +154,12 @@ struct Span {
     std::size_t end_col;
 };
 
-// Where the name stands, from the position VERDICT_HERE gives inside the
-// declaring macro (see there): the start of `VERDICT_TEST(` with g++, the
-// closing parenthesis with clang.
+// Where the name stands, from where the declaring macro's name does: it
+// follows `VERDICT_TEST(`.
 [[nodiscard]] constexpr Span name_span(std::string_view name, std::string_view macro,
                                        std::size_t column) {
-#if defined(__clang__)
-    static_cast<void>(macro);
-    return {column - name.size(), column};
-#else
     const std::size_t start = column + macro.size() + 1;
     return {start, start + name.size()};
-#endif
 }
 
 [[nodiscard]] constexpr TestDescriptor describe(std::string_view name, std::string_view macro,
@@ -321,19 +315,25 @@ BodyResult run_fixture_row(const void* row) {
 #define VERDICT_DETAIL_BODY [[gnu::noinline]]
 #endif
 
-#define VERDICT_TEST(name, ...)                                                                   \
+#define VERDICT_TEST VERDICT_DETAIL_PLACE VERDICT_DETAIL_TEST
+#define VERDICT_DETAIL_TEST(name, ...)                                                            \
+    name##_verdict_place{};                                                                       \
     static void name##_verdict_body();                                                            \
     static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
-        #name, "VERDICT_TEST", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),  \
+        #name, "VERDICT_TEST", VERDICT_DETAIL_PLACE_IN(name##_verdict_place),                     \
+        ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                                       \
         ::verdict::TestKind::VERDICT_TEST_KIND,                                                   \
         ::verdict::TestFn{&::verdict::detail::run_body<&name##_verdict_body>});                   \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
     VERDICT_DETAIL_BODY static void name##_verdict_body()
 
-#define VERDICT_BENCH(name, ...)                                                                  \
+#define VERDICT_BENCH VERDICT_DETAIL_PLACE VERDICT_DETAIL_BENCH
+#define VERDICT_DETAIL_BENCH(name, ...)                                                           \
+    name##_verdict_place{};                                                                       \
     static void name##_verdict_body(::verdict::Bencher&);                                         \
     static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
-        #name, "VERDICT_BENCH", VERDICT_HERE, ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__), \
+        #name, "VERDICT_BENCH", VERDICT_DETAIL_PLACE_IN(name##_verdict_place),                    \
+        ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                                       \
         ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BenchFn{&name##_verdict_body});        \
     [[maybe_unused]] static const bool name##_registered = ::verdict::register_test(name##_test); \
     VERDICT_DETAIL_BODY static void name##_verdict_body([[maybe_unused]] ::verdict::Bencher& b)
@@ -341,22 +341,26 @@ BodyResult run_fixture_row(const void* row) {
 // The rows of a table, read when the program has started.
 #define VERDICT_DETAIL_ROWS(rows) []() -> decltype(auto) { return (rows); }
 
-#define VERDICT_TABLE(name, rows, ...)                                                    \
-    static void name##_verdict_body(const ::verdict::detail::ElementOf<decltype(rows)>&); \
-    [[maybe_unused]] static const bool name##_registered =                                \
-        ::verdict::detail::register_rows<&::verdict::detail::run_body_of_row<             \
-            &name##_verdict_body, ::verdict::detail::ElementOf<decltype(rows)>>>(         \
-            VERDICT_DETAIL_ROWS(rows),                                                    \
-            ::verdict::detail::describe(                                                  \
-                #name, "VERDICT_TABLE", VERDICT_HERE,                                     \
-                ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                       \
-                ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));         \
-    VERDICT_DETAIL_BODY static void name##_verdict_body(                                  \
+#define VERDICT_TABLE VERDICT_DETAIL_PLACE VERDICT_DETAIL_TABLE
+#define VERDICT_DETAIL_TABLE(name, rows, ...)                                          \
+    name##_verdict_place{};                                                            \
+    static void name##_verdict_body(const ::verdict::detail::ElementOf<decltype(rows)>&);  \
+    [[maybe_unused]] static const bool name##_registered =                             \
+        ::verdict::detail::register_rows<&::verdict::detail::run_body_of_row<          \
+            &name##_verdict_body, ::verdict::detail::ElementOf<decltype(rows)>>>(          \
+            VERDICT_DETAIL_ROWS(rows),                                                 \
+            ::verdict::detail::describe(                                               \
+                #name, "VERDICT_TABLE", VERDICT_DETAIL_PLACE_IN(name##_verdict_place), \
+                ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                    \
+                ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));      \
+    VERDICT_DETAIL_BODY static void name##_verdict_body(                               \
         [[maybe_unused]] const ::verdict::detail::ElementOf<decltype(rows)>& row)
 
 // A table whose body is a member of a class derived from Fixture, built
 // afresh for each row.
-#define VERDICT_FIXTURE_TABLE(name, Fixture, rows, ...)                                        \
+#define VERDICT_FIXTURE_TABLE VERDICT_DETAIL_PLACE VERDICT_DETAIL_FIXTURE_TABLE
+#define VERDICT_DETAIL_FIXTURE_TABLE(name, Fixture, rows, ...)                                 \
+    name##_verdict_place{};                                                                    \
     namespace {                                                                                \
     struct name##_fixture final : Fixture {                                                    \
         using Fixture::Fixture;                                                                \
@@ -369,12 +373,14 @@ BodyResult run_fixture_row(const void* row) {
         ::verdict::detail::register_rows<&::verdict::detail::run_fixture_row<name##_fixture>>( \
             VERDICT_DETAIL_ROWS(rows),                                                         \
             ::verdict::detail::describe(                                                       \
-                #name, "VERDICT_FIXTURE_TABLE", VERDICT_HERE,                                  \
+                #name, "VERDICT_FIXTURE_TABLE", VERDICT_DETAIL_PLACE_IN(name##_verdict_place), \
                 ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                            \
                 ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));              \
     VERDICT_DETAIL_BODY void name##_fixture::verdict_body([[maybe_unused]] const verdict_row& row)
 
-#define VERDICT_FIXTURE_TEST(name, Fixture, ...)                                                  \
+#define VERDICT_FIXTURE_TEST VERDICT_DETAIL_PLACE VERDICT_DETAIL_FIXTURE_TEST
+#define VERDICT_DETAIL_FIXTURE_TEST(name, Fixture, ...)                                           \
+    name##_verdict_place{};                                                                       \
     namespace {                                                                                   \
     struct name##_fixture final : Fixture {                                                       \
         static constexpr std::string_view verdict_fixture = #Fixture;                             \
@@ -382,7 +388,7 @@ BodyResult run_fixture_row(const void* row) {
     };                                                                                            \
     }                                                                                             \
     static constexpr ::verdict::TestDescriptor name##_test = ::verdict::detail::describe(         \
-        #name, "VERDICT_FIXTURE_TEST", VERDICT_HERE,                                              \
+        #name, "VERDICT_FIXTURE_TEST", VERDICT_DETAIL_PLACE_IN(name##_verdict_place),             \
         ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                                       \
         ::verdict::TestKind::VERDICT_TEST_KIND,                                                   \
         ::verdict::TestFn{&::verdict::detail::run_body_with_fixture<name##_fixture>});            \

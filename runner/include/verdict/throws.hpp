@@ -26,23 +26,20 @@ namespace verdict::detail {
 
 // Evaluates the expression of a throws-anything check (or a does-not-throw
 // check, when `throw_expected` is false) and fails when it went the other way.
-void check_throws_any(Then then, SourcePosition where, const char* expression, bool throw_expected,
+void check_throws_any(Then then, SourcePosition where, bool throw_expected, const char* expression,
                       Evaluation evaluation);
 
 }  // namespace verdict::detail
 
-#define VERDICT_DETAIL_THROWS_ANY(then, expected, ...) \
-    ::verdict::detail::check_throws_any(               \
-        then, VERDICT_HERE, #__VA_ARGS__, expected,    \
-        ::verdict::detail::evaluation([&] { static_cast<void>(__VA_ARGS__); }))
-#define VERDICT_CHECK_NO_THROW(...) \
-    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::Stop, false, __VA_ARGS__)
-#define VERDICT_EXPECT_NO_THROW(...) \
-    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::GoOn, false, __VA_ARGS__)
-#define VERDICT_CHECK_THROWS_ANY(...) \
-    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::Stop, true, __VA_ARGS__)
-#define VERDICT_EXPECT_THROWS_ANY(...) \
-    VERDICT_DETAIL_THROWS_ANY(::verdict::Then::GoOn, true, __VA_ARGS__)
+#define VERDICT_DETAIL_THROWS_ANY(then, expected) \
+    ::verdict::detail::check_throws_any(then, VERDICT_HERE, expected, VERDICT_DETAIL_EVALUATED
+#define VERDICT_DETAIL_EVALUATED(...) \
+    #__VA_ARGS__,                 \
+        ::verdict::detail::evaluation([&] { static_cast<void>(__VA_ARGS__); }, VERDICT_HERE))
+#define VERDICT_CHECK_NO_THROW VERDICT_DETAIL_THROWS_ANY(::verdict::Then::Stop, false)
+#define VERDICT_EXPECT_NO_THROW VERDICT_DETAIL_THROWS_ANY(::verdict::Then::GoOn, false)
+#define VERDICT_CHECK_THROWS_ANY VERDICT_DETAIL_THROWS_ANY(::verdict::Then::Stop, true)
+#define VERDICT_EXPECT_THROWS_ANY VERDICT_DETAIL_THROWS_ANY(::verdict::Then::GoOn, true)
 #endif
 
 #endif  // VERDICT_CXX20

@@ -75,26 +75,30 @@ bool instantiate_group(std::string_view prefix, types<T...>, std::integer_sequen
 
 }  // namespace verdict
 
-#define VERDICT_DETAIL_TYPED(macro, name, Fixture, ...)                                      \
-    namespace {                                                                              \
-    template <class T>                                                                       \
-    struct name##_typed final : Fixture<T> {                                                 \
-        static constexpr std::string_view verdict_fixture = #Fixture;                        \
-        void verdict_body();                                                                 \
-    };                                                                                       \
-    }                                                                                        \
-    [[maybe_unused]] static const bool name##_registered =                                   \
-        ::verdict::detail::register_typed<name##_typed>(                                     \
-            ::verdict::detail::describe(#name, macro, VERDICT_HERE, ::verdict::Attributes{}, \
-                                        ::verdict::TestKind::VERDICT_TEST_KIND,              \
-                                        ::verdict::TestFn{}),                                \
-            __VA_ARGS__{});                                                                  \
-    template <class T>                                                                       \
+#define VERDICT_DETAIL_TYPED(macro, name, Fixture, ...)                          \
+    name##_verdict_place{};                                                      \
+    namespace {                                                                  \
+    template <class T>                                                           \
+    struct name##_typed final : Fixture<T> {                                     \
+        static constexpr std::string_view verdict_fixture = #Fixture;            \
+        void verdict_body();                                                     \
+    };                                                                           \
+    }                                                                            \
+    [[maybe_unused]] static const bool name##_registered =                       \
+        ::verdict::detail::register_typed<name##_typed>(                         \
+            ::verdict::detail::describe(                                         \
+                #name, macro, VERDICT_DETAIL_PLACE_IN(name##_verdict_place),     \
+                ::verdict::Attributes{}, ::verdict::TestKind::VERDICT_TEST_KIND, \
+                ::verdict::TestFn{}),                                            \
+            __VA_ARGS__{});                                                      \
+    template <class T>                                                           \
     VERDICT_DETAIL_BODY void name##_typed<T>::verdict_body()
 
-#define VERDICT_TYPED_TEST(name, ...) \
+#define VERDICT_TYPED_TEST VERDICT_DETAIL_PLACE VERDICT_DETAIL_TYPED_TEST
+#define VERDICT_DETAIL_TYPED_TEST(name, ...) \
     VERDICT_DETAIL_TYPED("VERDICT_TYPED_TEST", name, ::verdict::detail::NoFixture, __VA_ARGS__)
-#define VERDICT_TYPED_FIXTURE_TEST(name, Fixture, ...) \
+#define VERDICT_TYPED_FIXTURE_TEST VERDICT_DETAIL_PLACE VERDICT_DETAIL_TYPED_FIXTURE_TEST
+#define VERDICT_DETAIL_TYPED_FIXTURE_TEST(name, Fixture, ...) \
     VERDICT_DETAIL_TYPED("VERDICT_TYPED_FIXTURE_TEST", name, Fixture, __VA_ARGS__)
 
 #define VERDICT_DETAIL_SECOND(first, second, ...) second
@@ -116,22 +120,26 @@ bool instantiate_group(std::string_view prefix, types<T...>, std::integer_sequen
     }                                                                                            \
     static_assert(true)
 
-#define VERDICT_TYPED_GROUP_TEST(name, group) VERDICT_DETAIL_GROUP_TEST(name, group, __COUNTER__)
-#define VERDICT_DETAIL_GROUP_TEST(name, group, place)                                     \
-    template <class T>                                                                    \
-    struct group##_group::member<place - group##_group::first - 1, T> final               \
-        : group##_group::fixture<T> {                                                     \
-        static constexpr bool present = true;                                             \
-        static constexpr std::string_view verdict_fixture = #group;                       \
-        static constexpr ::verdict::TestDescriptor describe() {                           \
-            return ::verdict::detail::describe(                                           \
-                #name, "VERDICT_TYPED_GROUP_TEST", VERDICT_HERE, ::verdict::Attributes{}, \
-                ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::TestFn{});             \
-        }                                                                                 \
-        void verdict_body();                                                              \
-    };                                                                                    \
-    template <class T>                                                                    \
-    VERDICT_DETAIL_BODY void                                                              \
+#define VERDICT_TYPED_GROUP_TEST VERDICT_DETAIL_PLACE VERDICT_DETAIL_TYPED_GROUP_TEST
+#define VERDICT_DETAIL_TYPED_GROUP_TEST(name, group)    \
+    group##_##name##_verdict_place{};                   \
+    VERDICT_DETAIL_GROUP_TEST(name, group, __COUNTER__, \
+                              VERDICT_DETAIL_PLACE_IN(group##_##name##_verdict_place))
+#define VERDICT_DETAIL_GROUP_TEST(name, group, place, where)                       \
+    template <class T>                                                             \
+    struct group##_group::member<place - group##_group::first - 1, T> final        \
+        : group##_group::fixture<T> {                                              \
+        static constexpr bool present = true;                                      \
+        static constexpr std::string_view verdict_fixture = #group;                \
+        static constexpr ::verdict::TestDescriptor describe() {                    \
+            return ::verdict::detail::describe(                                    \
+                #name, "VERDICT_TYPED_GROUP_TEST", where, ::verdict::Attributes{}, \
+                ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::TestFn{});      \
+        }                                                                          \
+        void verdict_body();                                                       \
+    };                                                                             \
+    template <class T>                                                             \
+    VERDICT_DETAIL_BODY void                                                       \
         group##_group::member<place - group##_group::first - 1, T>::verdict_body()
 
 #define VERDICT_INSTANTIATE_TYPED_GROUP(prefix, group, ...)              \

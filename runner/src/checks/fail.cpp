@@ -14,7 +14,8 @@ namespace verdict {
 namespace {
 
 void record(SourcePosition where, std::string_view message) {
-    record_check_failure(std::string(message) + context_note() + section_path_note(), where);
+    record_check_failure(std::string(message) + context_note() + section_path_note(),
+                         reported_position(where));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "checks/failure_texts.hpp"
+#include "failure/escaped_check.hpp"
 #include "verdict/check.hpp"
 #include "verdict/throws.hpp"
 
@@ -12,7 +13,8 @@ namespace {
 // Evaluates the expression and hands anything it throws to `caught`, inside
 // the handler; a failed check inside the expression passes through.
 template <class Caught>
-void evaluate(Evaluation evaluation, Caught&& caught) {
+void evaluate(SourcePosition where, Evaluation evaluation, Caught&& caught) {
+    const EvaluatingCheck evaluating(where, evaluation.inner);
     try {
         evaluation.evaluate(evaluation.context);
     } catch (const EndTest&) {
@@ -26,7 +28,7 @@ void check_thrown_with(Then then, SourcePosition where, const char* expression, 
                        Evaluation evaluation, Thrown (*classify)(),
                        const std::optional<std::string_view>& what) {
     Thrown thrown;
-    evaluate(evaluation, [&] { thrown = classify(); });
+    evaluate(where, evaluation, [&] { thrown = classify(); });
     if (auto text = throws_failure(expression, type, thrown, what)) fail_with(then, where, *text);
 }
 
@@ -42,10 +44,10 @@ void check_thrown(Then then, SourcePosition where, const char* expression, const
     check_thrown_with(then, where, expression, type, evaluation, classify, what);
 }
 
-void check_throws_any(Then then, SourcePosition where, const char* expression, bool throw_expected,
+void check_throws_any(Then then, SourcePosition where, bool throw_expected, const char* expression,
                       Evaluation evaluation) {
     std::optional<std::string> thrown;
-    evaluate(evaluation, [&] { thrown = current_exception_text(); });
+    evaluate(where, evaluation, [&] { thrown = current_exception_text(); });
     if (auto text = throws_any_failure(expression, throw_expected, thrown))
         fail_with(then, where, *text);
 }

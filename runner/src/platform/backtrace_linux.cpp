@@ -40,9 +40,12 @@ struct Libdw {
     decltype(&dwfl_standard_find_debuginfo) find_debuginfo = nullptr;
     decltype(&dwfl_addrmodule) addrmodule = nullptr;
     decltype(&dwfl_module_addrname) addrname = nullptr;
-    decltype(&dwfl_module_getsrc) getsrc = nullptr;
-    decltype(&dwfl_lineinfo) lineinfo = nullptr;
     decltype(&dwfl_module_addrdie) addrdie = nullptr;
+    decltype(&dwfl_module_nextcu) nextcu = nullptr;
+    decltype(&dwarf_haspc) haspc = nullptr;
+    decltype(&dwarf_getsrc_die) getsrc_die = nullptr;
+    decltype(&dwarf_lineno) lineno = nullptr;
+    decltype(&dwarf_linesrc) linesrc = nullptr;
     decltype(&dwarf_getscopes) getscopes = nullptr;
     decltype(&dwarf_tag) tag = nullptr;
     decltype(&dwarf_attr_integrate) attr_integrate = nullptr;
@@ -74,9 +77,12 @@ struct Libdw {
             bind(handle, "dwfl_standard_find_debuginfo", api.find_debuginfo) &&
             bind(handle, "dwfl_addrmodule", api.addrmodule) &&
             bind(handle, "dwfl_module_addrname", api.addrname) &&
-            bind(handle, "dwfl_module_getsrc", api.getsrc) &&
-            bind(handle, "dwfl_lineinfo", api.lineinfo) &&
             bind(handle, "dwfl_module_addrdie", api.addrdie) &&
+            bind(handle, "dwfl_module_nextcu", api.nextcu) &&
+            bind(handle, "dwarf_haspc", api.haspc) &&
+            bind(handle, "dwarf_getsrc_die", api.getsrc_die) &&
+            bind(handle, "dwarf_lineno", api.lineno) &&
+            bind(handle, "dwarf_linesrc", api.linesrc) &&
             bind(handle, "dwarf_getscopes", api.getscopes) && bind(handle, "dwarf_tag", api.tag) &&
             bind(handle, "dwarf_attr_integrate", api.attr_integrate) &&
             bind(handle, "dwarf_formstring", api.formstring) &&
@@ -132,14 +138,17 @@ class Symbolizer {
         const auto address = reinterpret_cast<Dwarf_Addr>(return_address) - 1;
         Dwfl_Module* module = api_->addrmodule(session_, address);
         if (module == nullptr) return frames;
-        StackFrame& innermost = frames.front();
-        if (Dwfl_Line* line = api_->getsrc(module, address)) {
-            if (const char* file =
-                    api_->lineinfo(line, nullptr, &innermost.line, nullptr, nullptr, nullptr)) {
-                innermost.file = file;
+        Dwarf_Addr bias = 0;
+        if (Dwarf_Die* unit = unit_at(module, address, bias)) {
+            StackFrame& innermost = frames.front();
+            if (Dwarf_Line* line = api_->getsrc_die(unit, address - bias)) {
+                if (const char* file = api_->linesrc(line, nullptr, nullptr)) {
+                    innermost.file = as_compiled(file, unit);
+                    api_->lineno(line, &innermost.line);
+                }
             }
+            add_inlined(frames, unit, address - bias);
         }
-        add_inlined(frames, module, address);
         if (const char* name = api_->addrname(module, address)) {
             frames.back().function = demangled(name);
         }
@@ -147,15 +156,41 @@ class Symbolizer {
     }
 
   private:
+    // The unit whose code holds `address`: libdw finds it through
+    // .debug_aranges, which clang writes only when asked; otherwise each
+    // unit's own address ranges tell.
+    [[nodiscard]] Dwarf_Die* unit_at(Dwfl_Module* module, Dwarf_Addr address,
+                                     Dwarf_Addr& bias) const {
+        if (Dwarf_Die* unit = api_->addrdie(module, address, &bias)) return unit;
+        Dwarf_Die* unit = nullptr;
+        while ((unit = api_->nextcu(module, unit, &bias)) != nullptr) {
+            if (api_->haspc(unit, address - bias) == 1) return unit;
+        }
+        return nullptr;
+    }
+
+    // A file as the compiler named it. Under a path map the compilation
+    // directory is relative too, and clang names the unit's own file
+    // against it although the map already made that name relative to the
+    // source tree: the directory then comes off again.
+    [[nodiscard]] std::string as_compiled(std::string_view file, Dwarf_Die* unit) const {
+        Dwarf_Attribute attribute;
+        const char* directory = nullptr;
+        if (api_->attr_integrate(unit, DW_AT_comp_dir, &attribute) != nullptr) {
+            directory = api_->formstring(&attribute);
+        }
+        if (directory == nullptr || *directory == '\0' || *directory == '/')
+            return std::string(file);
+        const std::string prefix = std::string(directory) + '/';
+        return file.starts_with(prefix) ? std::string(file.substr(prefix.size()))
+                                        : std::string(file);
+    }
+
     // Each inlined function takes the location found so far, and its caller
     // gets the place of the call.
-    void add_inlined(std::vector<StackFrame>& frames, Dwfl_Module* module,
-                     Dwarf_Addr address) const {
-        Dwarf_Addr bias = 0;
-        Dwarf_Die* unit = api_->addrdie(module, address, &bias);
-        if (unit == nullptr) return;
+    void add_inlined(std::vector<StackFrame>& frames, Dwarf_Die* unit, Dwarf_Addr address) const {
         Dwarf_Die* found = nullptr;
-        if (api_->getscopes(unit, address - bias, &found) <= 0) return;
+        if (api_->getscopes(unit, address, &found) <= 0) return;
         const std::unique_ptr<Dwarf_Die, FreeDeleter> lexical(found);
         // Past an inlined function, the scopes by address follow where it is
         // declared; the scopes around the innermost one follow where it was
@@ -175,7 +210,7 @@ class Symbolizer {
             if (files != nullptr && number(scope, DW_AT_call_file, file) &&
                 number(scope, DW_AT_call_line, line)) {
                 if (const char* name = api_->filesrc(files, file, nullptr, nullptr)) {
-                    caller.file = name;
+                    caller.file = as_compiled(name, unit);
                     caller.line = static_cast<int>(line);
                 }
             }

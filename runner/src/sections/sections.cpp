@@ -143,7 +143,7 @@ std::string section_path_note() {
 
 namespace detail {
 
-Section::Section(std::string_view name, SourcePosition where) : entered_(false) {
+Section::Section(SourcePosition where, std::string_view name) : entered_(false) {
     if (current_tracker == nullptr) fail(where, "VERDICT_SECTION is for the body of a test");
     entered_ = current_tracker->enter(name, where);
 }
