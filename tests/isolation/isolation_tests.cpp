@@ -165,7 +165,9 @@ void expect_results(const Report& report, const std::vector<Expected>& expected)
     for (const Expected& want : expected) {
         const auto found = report.results.find(want.test);
         ASSERT_NE(found, report.results.end()) << want.test;
-        EXPECT_EQ(found->second.event, want.event) << want.test;
+        EXPECT_EQ(found->second.event, want.event)
+            << want.test << ": " << found->second.message << "\n"
+            << found->second.output;
         // A test that fails inside its worker carries no message of how the worker ended.
         if (want.in_message.empty()) {
             EXPECT_EQ(found->second.message, "\"\"") << want.test;

@@ -342,18 +342,18 @@ BodyResult run_fixture_row(const void* row) {
 #define VERDICT_DETAIL_ROWS(rows) []() -> decltype(auto) { return (rows); }
 
 #define VERDICT_TABLE VERDICT_DETAIL_PLACE VERDICT_DETAIL_TABLE
-#define VERDICT_DETAIL_TABLE(name, rows, ...)                                          \
-    name##_verdict_place{};                                                            \
-    static void name##_verdict_body(const ::verdict::detail::ElementOf<decltype(rows)>&);  \
-    [[maybe_unused]] static const bool name##_registered =                             \
-        ::verdict::detail::register_rows<&::verdict::detail::run_body_of_row<          \
-            &name##_verdict_body, ::verdict::detail::ElementOf<decltype(rows)>>>(          \
-            VERDICT_DETAIL_ROWS(rows),                                                 \
-            ::verdict::detail::describe(                                               \
-                #name, "VERDICT_TABLE", VERDICT_DETAIL_PLACE_IN(name##_verdict_place), \
-                ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                    \
-                ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));      \
-    VERDICT_DETAIL_BODY static void name##_verdict_body(                               \
+#define VERDICT_DETAIL_TABLE(name, rows, ...)                                             \
+    name##_verdict_place{};                                                               \
+    static void name##_verdict_body(const ::verdict::detail::ElementOf<decltype(rows)>&); \
+    [[maybe_unused]] static const bool name##_registered =                                \
+        ::verdict::detail::register_rows<&::verdict::detail::run_body_of_row<             \
+            &name##_verdict_body, ::verdict::detail::ElementOf<decltype(rows)>>>(         \
+            VERDICT_DETAIL_ROWS(rows),                                                    \
+            ::verdict::detail::describe(                                                  \
+                #name, "VERDICT_TABLE", VERDICT_DETAIL_PLACE_IN(name##_verdict_place),    \
+                ::verdict::Attributes {} __VA_OPT__(| __VA_ARGS__),                       \
+                ::verdict::TestKind::VERDICT_TEST_KIND, ::verdict::BoundBody{}));         \
+    VERDICT_DETAIL_BODY static void name##_verdict_body(                                  \
         [[maybe_unused]] const ::verdict::detail::ElementOf<decltype(rows)>& row)
 
 // A table whose body is a member of a class derived from Fixture, built
