@@ -77,13 +77,19 @@ VERDICT_TEST(first_passes) {
     VERDICT_CHECK(!is_waiter);
 }
 
+// A write to no memory, left to the system even under the undefined
+// behaviour sanitizer, which would end the worker with a status of its own.
+__attribute__((no_sanitize("undefined"))) void write_nowhere() {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
 VERDICT_TEST(crashes_after_starting_a_program) {
     const long waiter = start_waiter();
     VERDICT_CHECK(waiter != 0, "the waiting program did not start");
     if (const char* path = std::getenv("CRASH_SUITE_PIDS")) std::ofstream(path) << waiter << '\n';
     std::cout << "about to crash" << std::endl;
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
+    write_nowhere();
 }
 
 // The check's statement runs in a process of its own, as the worker does.
